@@ -1,0 +1,28 @@
+// The one services object through which game code reaches the platform. Headless runs and tests get
+// quiet or recording versions; the window front end swaps in real ones at start-up.
+#pragma once
+
+#include "engine/input/input.h"
+#include "engine/log/log.h"
+#include "engine/platform/platform.h"
+#include "engine/prefs/preference_store.h"
+#include "engine/random/random.h"
+
+namespace engine {
+
+struct Screen {
+    int width = 1600;
+    int height = 900;
+    float dpi = 160.f;
+};
+
+struct Services {
+    Log* log = nullptr;
+    PreferenceStore* prefs = nullptr;
+    Platform* platform = nullptr;
+    Random random;
+    Input input;
+    Screen screen;
+};
+
+} // namespace engine

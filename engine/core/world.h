@@ -1,0 +1,187 @@
+// The world: every entity and component of the loaded scenes, the clocks, the scheduler and the
+// services. frame() is the one place that calls the steps, in this order:
+//
+//   1. input edges           (Input::beginFrame)
+//   2. clocks                (real frame clamped to 0.25 s, scaled by the time scale)
+//   3. pending starts
+//   4. physics ticks         (0..16 of 0.02 s game time; each: onPhysicsTick, systems' physics step,
+//                             then the contact events of that step)
+//   5. pending starts, frame ticks (onFrameTick), systems' frame update
+//   6. timers, then timed sequences
+//   7. late ticks            (onLateTick)
+//   8. end-of-frame removals, then a requested scene switch
+//   9. GUI pass              (onGui)
+// Rendering reads the world after frame() returns.
+#pragma once
+
+#include "engine/core/behaviour.h"
+#include "engine/core/component_pool.h"
+#include "engine/core/services.h"
+#include "engine/reflect/class_info.h"
+#include "engine/time/scheduler.h"
+#include "engine/time/time.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+class ClassRegistry;
+class SceneManager;
+
+// Engine services that live beside the components (physics, navigation, animation, audio...).
+class System {
+public:
+    virtual ~System() = default;
+    virtual void physicsStep(float /*dt*/) {}
+    virtual void afterFrameTicks() {}
+    virtual void afterLateTicks() {}
+    virtual void entityRemoved(EntityId) {}
+};
+
+class World {
+public:
+    explicit World(const ClassRegistry& registry);
+    ~World();
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    // --- the frame -------------------------------------------------------------------------------
+    void frame(std::int64_t realFrameNs = kHeadlessFrameNs);
+    void frames(int count, std::int64_t realFrameNs = kHeadlessFrameNs);
+    // Advances whole frames until `seconds` of game time (or real time at scale 0) have gone.
+    void advanceSeconds(double seconds, std::int64_t realFrameNs = kHeadlessFrameNs);
+
+    Time& time() { return m_time; }
+    const Time& time() const { return m_time; }
+    Scheduler& scheduler() { return m_scheduler; }
+    Services& services() { return m_services; }
+    Log& log() { return *m_services.log; }
+    const ClassRegistry& registry() const { return m_registry; }
+    SceneManager& scenes() { return *m_scenes; }
+
+    void addSystem(System& system) { m_systems.push_back(&system); }
+    void removeSystem(System& system);
+
+    // --- entities --------------------------------------------------------------------------------
+    Entity createEntity(std::string name, Entity parent = {});
+    // Marks for removal at the end of this frame, or `delay` seconds of game time from now; the
+    // earliest request wins. Children go with their parent.
+    void remove(Entity entity, float delay = 0.f);
+    void remove(Behaviour& component);
+    bool alive(EntityId id) const;
+
+    Entity find(std::string_view nameOrPath) const; // first active entity by name, or a '/' path
+    Entity findWithTag(std::string_view tag) const;
+    void findAllWithTag(std::string_view tag, std::vector<Entity>& out) const;
+    std::vector<Entity> findAllWithTag(std::string_view tag) const;
+    template <class T>
+    T* findFirst() const;
+    template <class T>
+    void findAll(std::vector<T*>& out, bool includeInactive = false) const;
+    void roots(std::vector<Entity>& out) const;
+    std::string pathOf(Entity entity) const;
+    std::size_t entityCount() const { return m_liveEntities; }
+
+    // Keeps an entity (a root) through scene switches.
+    void keepAcrossScenes(Entity entity);
+
+    // --- components ------------------------------------------------------------------------------
+    template <class T>
+    T& addComponent(Entity entity);
+    Behaviour* addComponent(Entity entity, const ClassInfo& info);
+    Behaviour* resolve(const ComponentId& id) const;
+    const ClassInfo& classOf(const Behaviour& component) const;
+    template <class T>
+    ComponentPool<T>& pool();
+
+    // --- messages --------------------------------------------------------------------------------
+    int sendMessage(Entity entity, OperationName operation, const Arg& arg = {});
+    // Calls one operation of one component; false (and a log line) if it has none of that name or the
+    // argument does not fit.
+    bool call(Behaviour& component, std::string_view operation, const Arg& arg = {});
+
+    // --- staging, for loaders: entities created while staging stay inert until committed --------
+    void beginStaging() { ++m_staging; }
+    void endStaging() { --m_staging; }
+    void commitStaged(const std::vector<Entity>& roots);
+    void discardStaged(const std::vector<Entity>& roots);
+
+    // Internal, for Entity / Transform / Behaviour.
+    struct EntityRecord {
+        std::string name;
+        std::string tag = "Untagged";
+        std::uint32_t generation = 0;
+        bool alive = false;
+        bool activeSelf = true;
+        bool activeInHierarchy = false;
+        bool staged = false;
+        bool persistent = false;
+        bool removalQueued = false;
+        std::uint8_t layer = 0;
+        EntityId parent;
+        std::vector<EntityId> children;
+        std::vector<Behaviour*> components;
+        Vec3 localPosition{0.f};
+        Quat localRotation{1.f, 0.f, 0.f, 0.f};
+        Vec3 localScale{1.f};
+        std::uint64_t seq = 0;
+        std::int64_t removeAtNs = 0;
+    };
+    EntityRecord* record(EntityId id);
+    const EntityRecord* record(EntityId id) const;
+    void setActive(EntityId id, bool active);
+    void setParent(EntityId child, EntityId parent, bool keepWorld);
+    void setComponentEnabled(Behaviour& component, bool enabled);
+
+private:
+    friend class SceneManager;
+    void ensurePools();
+    void activationBatch(std::vector<Behaviour*>& batch);
+    void deactivationBatch(std::vector<Behaviour*>& batch);
+    void refreshActive(EntityId id, std::vector<Behaviour*>& turnedOn, std::vector<Behaviour*>& turnedOff);
+    void enableOne(Behaviour& c);
+    void disableOne(Behaviour& c);
+    void flushStarts();
+    void runStep(Step step);
+    void sweepRemovals();
+    void destroyNow(EntityId id, bool runLifecycle);
+    void destroyComponentNow(Behaviour& c, bool runLifecycle);
+    void sortByOrder(std::vector<Behaviour*>& components) const;
+    void collectSubtree(EntityId id, std::vector<EntityId>& out) const;
+    void detachFromParent(EntityId id);
+    bool matchesPath(EntityId id, std::string_view path) const;
+
+    const ClassRegistry& m_registry;
+    Time m_time;
+    Scheduler m_scheduler;
+    Services m_services;
+    NullLog m_nullLog;
+    MemoryPreferenceStore m_memoryPrefs;
+    Platform m_platform;
+    std::unique_ptr<SceneManager> m_scenes;
+    std::vector<System*> m_systems;
+
+    std::vector<EntityRecord> m_entities;
+    std::vector<std::uint32_t> m_freeEntities;
+    std::size_t m_liveEntities = 0;
+    std::uint64_t m_nextSeq = 1;
+
+    std::vector<std::unique_ptr<PoolBase>> m_pools;     // by type id
+    std::vector<PoolBase*> m_orderedPools;              // by (order, name)
+    std::array<std::vector<PoolBase*>, kStepCount> m_stepPools;
+    std::size_t m_knownClasses = 0;
+
+    std::vector<Behaviour*> m_pendingStarts;
+    std::vector<Behaviour*> m_startBatch;
+    std::vector<EntityId> m_removals;
+    std::vector<EntityId> m_dueRemovals;
+    std::vector<Behaviour*> m_componentRemovals;
+    int m_staging = 0;
+};
+
+} // namespace engine
+
+#include "engine/core/world_inl.h"

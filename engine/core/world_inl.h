@@ -1,0 +1,118 @@
+// Template bodies of World, Entity, Behaviour and Ref that need the full World.
+#pragma once
+
+#include "engine/core/world.h"
+
+#include <algorithm>
+#include <cassert>
+
+namespace engine {
+
+template <class T>
+ComponentPool<T>& World::pool() {
+    const std::uint32_t type = typeId<T>();
+    if (type >= m_pools.size() || !m_pools[type]) ensurePools();
+    assert(type < m_pools.size() && m_pools[type] && "component class not registered");
+    return static_cast<ComponentPool<T>&>(*m_pools[type]);
+}
+
+template <class T>
+T& World::addComponent(Entity entity) {
+    return static_cast<T&>(*addComponent(entity, pool<T>().info()));
+}
+
+template <class T>
+T* World::findFirst() const {
+    T* best = nullptr;
+    std::uint64_t bestSeq = 0;
+    for (const EntityRecord& r : m_entities) {
+        if (!r.alive || !r.activeInHierarchy || (best && r.seq > bestSeq)) continue;
+        for (Behaviour* c : r.components)
+            if (auto* t = dynamic_cast<T*>(c)) {
+                best = t;
+                bestSeq = r.seq;
+                break;
+            }
+    }
+    return best;
+}
+
+template <class T>
+void World::findAll(std::vector<T*>& out, bool includeInactive) const {
+    out.clear();
+    std::vector<std::pair<std::uint64_t, T*>> found;
+    for (const EntityRecord& r : m_entities) {
+        if (!r.alive || r.staged || (!includeInactive && !r.activeInHierarchy)) continue;
+        for (Behaviour* c : r.components)
+            if (auto* t = dynamic_cast<T*>(c)) found.emplace_back(c->creationSeq(), t);
+    }
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [seq, t] : found) out.push_back(t);
+}
+
+template <class T>
+T* Entity::getComponent() const {
+    const World::EntityRecord* r = m_world ? m_world->record(m_id) : nullptr;
+    if (!r) return nullptr;
+    const std::uint32_t type = typeId<T>();
+    for (Behaviour* c : r->components)
+        if (c->id().type == type) return static_cast<T*>(c);
+    if constexpr (std::is_polymorphic_v<T>) {
+        for (Behaviour* c : r->components)
+            if (auto* t = dynamic_cast<T*>(c)) return t;
+    }
+    return nullptr;
+}
+
+template <class T>
+T* Entity::getComponentInChildren(bool includeInactive) const {
+    if (!valid() || (!includeInactive && !activeInHierarchy())) return nullptr;
+    if (T* own = getComponent<T>()) return own;
+    const World::EntityRecord* r = m_world->record(m_id);
+    for (const EntityId child : r->children)
+        if (T* found = Entity(m_world, child).getComponentInChildren<T>(includeInactive)) return found;
+    return nullptr;
+}
+
+template <class T>
+void Entity::getComponentsInChildren(std::vector<T*>& out, bool includeInactive) const {
+    if (!valid() || (!includeInactive && !activeInHierarchy())) return;
+    const World::EntityRecord* r = m_world->record(m_id);
+    for (Behaviour* c : r->components)
+        if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
+    for (const EntityId child : r->children) Entity(m_world, child).getComponentsInChildren<T>(out, includeInactive);
+}
+
+template <class T>
+T* Entity::getComponentInParent() const {
+    for (Entity e = *this; e; e = e.transform().parent())
+        if (T* found = e.getComponent<T>()) return found;
+    return nullptr;
+}
+
+template <class T>
+T& Entity::addComponent() const {
+    return m_world->addComponent<T>(*this);
+}
+
+template <class T>
+T* Ref<T>::get() const {
+    if (!m_world) return nullptr;
+    return static_cast<T*>(m_world->resolve(m_id));
+}
+
+template <class T>
+Entity Ref<T>::entity() const {
+    const T* c = get();
+    return c ? c->entity() : Entity{};
+}
+
+template <class T>
+void Ref<T>::assign(T* component) {
+    if (!component) return;
+    const Behaviour& b = *component;
+    m_world = &b.world();
+    m_id = b.id();
+}
+
+} // namespace engine

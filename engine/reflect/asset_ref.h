@@ -1,0 +1,29 @@
+// Named references in scene data to things that are not entities: templates to spawn and assets
+// (clips, pictures, materials). The name is checked against the catalogues when the data is read.
+#pragma once
+
+#include "engine/reflect/read_context.h"
+
+#include <string>
+
+namespace engine {
+
+struct TemplateRef {
+    std::string name;
+    explicit operator bool() const { return !name.empty(); }
+    friend bool operator==(const TemplateRef&, const TemplateRef&) = default;
+};
+
+template <AssetKind K>
+struct AssetRef {
+    static constexpr AssetKind kind = K;
+    std::string name;
+    explicit operator bool() const { return !name.empty(); }
+    friend bool operator==(const AssetRef&, const AssetRef&) = default;
+};
+
+using ClipRef = AssetRef<AssetKind::Clip>;
+using PictureRef = AssetRef<AssetKind::Picture>;
+using MaterialRef = AssetRef<AssetKind::Material>;
+
+} // namespace engine

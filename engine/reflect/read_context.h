@@ -1,0 +1,48 @@
+// What a field reader needs while it reads scene data: where it is (file, entity path, field), where
+// to put problems, and how to resolve names of entities, templates and assets.
+#pragma once
+
+#include "engine/core/entity.h"
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+struct DataError {
+    std::string file;
+    std::string entityPath;
+    std::string field;
+    std::string message;
+    // "file: /entity/path: field: message"
+    std::string text() const;
+};
+
+enum class AssetKind : std::uint8_t { Clip, Picture, Material, Mesh, Font };
+std::string_view assetKindName(AssetKind kind);
+
+class ReadContext {
+public:
+    std::string file;
+    std::string entityPath;
+    std::vector<DataError>* errors = nullptr;
+    std::function<Entity(std::string_view path)> findEntity;
+    std::function<bool(std::string_view name)> hasTemplate;
+    std::function<bool(AssetKind kind, std::string_view name)> hasAsset;
+
+    void error(std::string message);
+    // Field names nest as "Levels[2].SpawnPoint".
+    void pushField(std::string_view name);
+    void pushIndex(std::size_t index);
+    void popField() { m_fields.pop_back(); }
+    std::string fieldPath() const;
+    bool failed() const { return m_errorCount > 0; }
+
+private:
+    std::vector<std::string> m_fields;
+    std::size_t m_errorCount = 0;
+};
+
+} // namespace engine

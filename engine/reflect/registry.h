@@ -1,0 +1,73 @@
+// The catalogue of component classes a world can hold, registered once at start-up (no static
+// registration tricks): the engine's own, then the kits', then the game's.
+#pragma once
+
+#include "engine/core/component_pool.h"
+#include "engine/reflect/class_info.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+template <class T>
+class Describe;
+
+template <class T>
+concept Describable = requires(Describe<T>& d) { T::describe(d); };
+
+class ClassRegistry {
+public:
+    // `order`: execution order of the class in every step (lower first; ties by class name).
+    template <class T>
+    ClassInfo& add(std::string name, int order = 0);
+
+    const ClassInfo* find(std::string_view name) const;
+    const ClassInfo* byType(std::uint32_t type) const {
+        return type < m_byType.size() ? m_byType[type] : nullptr;
+    }
+    template <class T>
+    const ClassInfo* of() const {
+        return byType(typeId<T>());
+    }
+    const std::vector<const ClassInfo*>& ordered() const { return m_ordered; }
+    std::size_t size() const { return m_classes.size(); }
+
+private:
+    void index(ClassInfo& info);
+
+    std::vector<std::unique_ptr<ClassInfo>> m_classes;
+    std::vector<const ClassInfo*> m_byType;
+    std::vector<const ClassInfo*> m_ordered;
+};
+
+} // namespace engine
+
+#include "engine/reflect/describe.h"
+
+namespace engine {
+
+template <class T>
+ClassInfo& ClassRegistry::add(std::string name, int order) {
+    static_assert(std::is_base_of_v<Behaviour, T>, "components derive from Behaviour");
+    auto info = std::make_unique<ClassInfo>();
+    info->name = std::move(name);
+    info->type = typeId<T>();
+    info->order = order;
+    info->makePool = [](const ClassInfo& i) -> std::unique_ptr<PoolBase> {
+        return std::make_unique<ComponentPool<T>>(i);
+    };
+    if constexpr (Describable<T>) {
+        Describe<T> d(*info);
+        T::describe(d);
+    }
+    ClassInfo& ref = *info;
+    m_classes.push_back(std::move(info));
+    index(ref);
+    return ref;
+}
+
+} // namespace engine

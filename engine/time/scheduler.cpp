@@ -1,0 +1,181 @@
+#include "engine/time/scheduler.h"
+
+#include "engine/core/behaviour.h"
+
+#include <cassert>
+
+namespace engine {
+
+Scheduler::~Scheduler() {
+    for (SequenceRecord& r : m_sequences)
+        if (r.handle) r.handle.destroy();
+}
+
+void Scheduler::reserve(std::size_t timers, std::size_t sequences) {
+    m_timers.reserve(timers);
+    m_sequences.reserve(sequences);
+    m_order.reserve(sequences);
+    m_freeSequences.reserve(sequences);
+}
+
+void Scheduler::startTimer(Behaviour& owner, const Callback& callback, double delay, double period) {
+    const std::int64_t periodNs = period < 0 ? -1 : secondsToNs(period);
+    m_timers.push_back({&owner, callback, m_time.gameNs() + secondsToNs(delay < 0 ? 0 : delay), periodNs});
+}
+
+void Scheduler::cancelTimers(const Behaviour& owner) {
+    for (TimerRecord& t : m_timers)
+        if (t.owner == &owner) {
+            t.owner = nullptr;
+            ++m_deadTimers;
+        }
+    if (!m_inRun) compactTimers();
+}
+
+bool Scheduler::hasTimers(const Behaviour& owner) const {
+    for (const TimerRecord& t : m_timers)
+        if (t.owner == &owner) return true;
+    return false;
+}
+
+SequenceId Scheduler::startSequence(Behaviour& owner, Sequence sequence) {
+    Sequence::Handle handle = sequence.release();
+    if (!handle) return {};
+    std::uint32_t index;
+    if (!m_freeSequences.empty()) {
+        index = m_freeSequences.back();
+        m_freeSequences.pop_back();
+    } else {
+        index = static_cast<std::uint32_t>(m_sequences.size());
+        m_sequences.emplace_back();
+    }
+    SequenceRecord& r = m_sequences[index];
+    r.owner = &owner;
+    r.handle = handle;
+    r.stopRequested = false;
+    r.running = false;
+    ++m_liveSequences;
+    m_order.push_back(index);
+    const SequenceId id{index, r.generation};
+    resume(index); // runs up to its first wait, as the caller expects
+    return id;
+}
+
+void Scheduler::stopSequence(const Behaviour& owner, SequenceId id) {
+    if (id.index >= m_sequences.size()) return;
+    SequenceRecord& r = m_sequences[id.index];
+    if (!r.handle || r.generation != id.generation || r.owner != &owner) return;
+    if (r.running) r.stopRequested = true;
+    else finish(r);
+}
+
+void Scheduler::stopSequences(const Behaviour& owner) {
+    for (SequenceRecord& r : m_sequences) {
+        if (!r.handle || r.owner != &owner) continue;
+        if (r.running) r.stopRequested = true;
+        else finish(r);
+    }
+}
+
+void Scheduler::finish(SequenceRecord& r) {
+    r.handle.destroy();
+    r.handle = {};
+    r.owner = nullptr;
+    ++r.generation;
+    --m_liveSequences;
+    m_freeSequences.push_back(static_cast<std::uint32_t>(&r - m_sequences.data()));
+}
+
+bool Scheduler::ready(SequenceRecord& r) {
+    if (m_time.frameCount() <= r.suspendedFrame) return false;
+    const WaitState& w = r.handle.promise().wait;
+    switch (w.kind) {
+    case WaitKind::None:
+    case WaitKind::Frame: return true;
+    case WaitKind::GameTime: return m_time.gameNs() >= w.untilNs;
+    case WaitKind::RealTime: return m_time.realNs() >= w.untilNs;
+    case WaitKind::Condition: return w.condition(w.conditionState);
+    }
+    return true;
+}
+
+void Scheduler::resume(std::size_t index) {
+    // The vector may grow while the sequence runs (it can start others), so re-index afterwards.
+    m_sequences[index].running = true;
+    m_sequences[index].handle.resume();
+    SequenceRecord& r = m_sequences[index];
+    r.running = false;
+    if (r.handle.done() || r.stopRequested) {
+        finish(r);
+        return;
+    }
+    Sequence::promise_type& p = r.handle.promise();
+    r.suspendedFrame = m_time.frameCount();
+    if (!p.stamped) {
+        if (p.wait.kind == WaitKind::GameTime) p.wait.untilNs = m_time.gameNs() + secondsToNs(p.wait.seconds);
+        if (p.wait.kind == WaitKind::RealTime) p.wait.untilNs = m_time.realNs() + secondsToNs(p.wait.seconds);
+        p.stamped = true;
+    }
+}
+
+void Scheduler::run() {
+    m_inRun = true;
+    const std::int64_t now = m_time.gameNs();
+    for (std::size_t i = 0, n = m_timers.size(); i < n; ++i) {
+        // Re-read each time round: a callback may start timers and grow the vector.
+        while (m_timers[i].owner && m_timers[i].dueNs <= now) {
+            TimerRecord& t = m_timers[i];
+            Behaviour& owner = *t.owner;
+            const Callback callback = t.callback;
+            if (t.periodNs < 0) {
+                t.owner = nullptr;
+                ++m_deadTimers;
+            } else {
+                t.dueNs = t.periodNs > 0 ? t.dueNs + t.periodNs : now + 1;
+            }
+            callback(owner);
+        }
+    }
+
+    for (std::size_t i = 0, n = m_order.size(); i < n; ++i) {
+        const std::uint32_t index = m_order[i];
+        SequenceRecord& r = m_sequences[index];
+        if (!r.handle || !ready(r)) continue;
+        resume(index);
+    }
+    m_inRun = false;
+    compactTimers();
+    compactSequences();
+}
+
+void Scheduler::compactTimers() {
+    if (m_deadTimers == 0) return;
+    std::erase_if(m_timers, [](const TimerRecord& t) { return t.owner == nullptr; });
+    m_deadTimers = 0;
+}
+
+void Scheduler::compactSequences() {
+    if (m_order.size() == m_liveSequences) return;
+    // A freed slot may already hold a newer sequence, appended later in the order: keep only the last
+    // mention of each live slot so start order holds.
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < m_order.size(); ++i) {
+        const std::uint32_t index = m_order[i];
+        if (!m_sequences[index].handle) continue;
+        m_order[kept++] = index;
+    }
+    m_order.resize(kept);
+    if (m_order.size() != m_liveSequences) {
+        // Duplicates: a slot freed and reused within one pass. Drop the earlier mentions.
+        std::vector<std::uint32_t> seen(m_sequences.size(), 0);
+        std::size_t out = m_order.size();
+        for (std::size_t i = m_order.size(); i-- > 0;) {
+            const std::uint32_t index = m_order[i];
+            if (seen[index]++) continue;
+            m_order[--out] = index;
+        }
+        m_order.erase(m_order.begin(), m_order.begin() + static_cast<std::ptrdiff_t>(out));
+    }
+}
+
+} // namespace engine

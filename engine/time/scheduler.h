@@ -1,0 +1,71 @@
+// Repeating timers and timed sequences. Each belongs to a component and dies with it; both are resumed
+// between frame ticks in the order they were started, against the scaled game clock.
+#pragma once
+
+#include "engine/time/callback.h"
+#include "engine/time/sequence.h"
+#include "engine/time/time.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace engine {
+
+class Behaviour;
+
+class Scheduler {
+public:
+    explicit Scheduler(const Time& time) : m_time(time) {}
+    ~Scheduler();
+    Scheduler(const Scheduler&) = delete;
+    Scheduler& operator=(const Scheduler&) = delete;
+
+    // A negative period fires once.
+    void startTimer(Behaviour& owner, const Callback& callback, double delay, double period);
+    void cancelTimers(const Behaviour& owner);
+    bool hasTimers(const Behaviour& owner) const;
+
+    SequenceId startSequence(Behaviour& owner, Sequence sequence);
+    void stopSequence(const Behaviour& owner, SequenceId id);
+    void stopSequences(const Behaviour& owner);
+
+    // Fires the due timers, then resumes the sequences whose wait is over.
+    void run();
+
+    std::size_t timerCount() const { return m_timers.size() - m_deadTimers; }
+    std::size_t sequenceCount() const { return m_liveSequences; }
+    void reserve(std::size_t timers, std::size_t sequences);
+
+private:
+    struct TimerRecord {
+        Behaviour* owner;
+        Callback callback;
+        std::int64_t dueNs;
+        std::int64_t periodNs; // < 0: once
+    };
+    struct SequenceRecord {
+        Behaviour* owner = nullptr;
+        Sequence::Handle handle;
+        std::uint32_t generation = 0;
+        std::int64_t suspendedFrame = 0;
+        bool running = false;
+        bool stopRequested = false;
+    };
+
+    bool ready(SequenceRecord& r);
+    void resume(std::size_t index);
+    void finish(SequenceRecord& r);
+    void compactTimers();
+    void compactSequences();
+
+    const Time& m_time;
+    std::vector<TimerRecord> m_timers;
+    std::size_t m_deadTimers = 0;
+    std::vector<SequenceRecord> m_sequences;
+    std::vector<std::uint32_t> m_order; // indices into m_sequences in start order
+    std::vector<std::uint32_t> m_freeSequences;
+    std::size_t m_liveSequences = 0;
+    bool m_inRun = false;
+};
+
+} // namespace engine

@@ -1,0 +1,22 @@
+#include "engine/time/time.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace engine {
+
+int Time::beginFrame(std::int64_t realFrameNs) {
+    const std::int64_t real = std::clamp<std::int64_t>(realFrameNs, 0, kMaxFrameNs);
+    ++m_frameCount;
+    m_realFrameNs = real;
+    m_realNs += real;
+    m_frameNs = static_cast<std::int64_t>(std::llround(static_cast<double>(real) * m_timeScale));
+    m_gameNs += m_frameNs;
+    m_accumulatorNs += m_frameNs;
+    const auto due = static_cast<int>(m_accumulatorNs / kPhysicsStepNs);
+    const int ticks = std::min(due, kMaxPhysicsTicksPerFrame);
+    m_accumulatorNs -= static_cast<std::int64_t>(due) * kPhysicsStepNs; // ticks over the cap are dropped
+    return ticks;
+}
+
+} // namespace engine

@@ -1,0 +1,64 @@
+// Game time: whole nanosecond counts advanced once per frame, from which every clock is derived
+// (never by summing floats). Physics runs in fixed steps of 0.02 s of game time off an accumulator.
+#pragma once
+
+#include <cstdint>
+
+namespace engine {
+
+inline constexpr std::int64_t kNsPerSecond = 1'000'000'000;
+inline constexpr std::int64_t kPhysicsStepNs = 20'000'000;       // 0.02 s of game time
+inline constexpr std::int64_t kMaxFrameNs = 250'000'000;         // a longer real frame is clamped
+inline constexpr int kMaxPhysicsTicksPerFrame = 16;
+inline constexpr std::int64_t kHeadlessFrameNs = 16'666'667;     // 1/60 s
+
+inline std::int64_t secondsToNs(double seconds) {
+    return static_cast<std::int64_t>(seconds * static_cast<double>(kNsPerSecond) + (seconds >= 0 ? 0.5 : -0.5));
+}
+inline double nsToSeconds(std::int64_t ns) { return static_cast<double>(ns) / static_cast<double>(kNsPerSecond); }
+
+class Time {
+public:
+    // Scaled game clock in seconds since the game started (the physics clock inside a physics tick).
+    float time() const { return static_cast<float>(nsToSeconds(m_inPhysics ? m_physicsNs : m_gameNs)); }
+    double timeAsDouble() const { return nsToSeconds(m_inPhysics ? m_physicsNs : m_gameNs); }
+    // Scaled duration of this frame (the physics step inside a physics tick).
+    float deltaTime() const {
+        return static_cast<float>(nsToSeconds(m_inPhysics ? kPhysicsStepNs : m_frameNs));
+    }
+    float unscaledTime() const { return static_cast<float>(nsToSeconds(m_realNs)); }
+    float unscaledDeltaTime() const { return static_cast<float>(nsToSeconds(m_realFrameNs)); }
+    float fixedDeltaTime() const { return static_cast<float>(nsToSeconds(kPhysicsStepNs)); }
+    float maximumDeltaTime() const { return static_cast<float>(nsToSeconds(kMaxFrameNs)); }
+    float timeScale() const { return m_timeScale; }
+    void setTimeScale(float scale) { m_timeScale = scale < 0.f ? 0.f : scale; }
+    std::int64_t frameCount() const { return m_frameCount; }
+    std::int64_t physicsTickCount() const { return m_physicsTicks; }
+    bool inPhysicsTick() const { return m_inPhysics; }
+
+    std::int64_t gameNs() const { return m_gameNs; }
+    std::int64_t realNs() const { return m_realNs; }
+
+    // World-driven: start a frame of `realFrameNs` real time; returns how many physics ticks it holds.
+    int beginFrame(std::int64_t realFrameNs);
+    void beginPhysicsTick() { m_inPhysics = true; }
+    void endPhysicsTick() {
+        m_inPhysics = false;
+        m_physicsNs += kPhysicsStepNs;
+        ++m_physicsTicks;
+    }
+
+private:
+    float m_timeScale = 1.f;
+    std::int64_t m_gameNs = 0;
+    std::int64_t m_frameNs = 0;
+    std::int64_t m_realNs = 0;
+    std::int64_t m_realFrameNs = 0;
+    std::int64_t m_physicsNs = 0;
+    std::int64_t m_accumulatorNs = 0;
+    std::int64_t m_frameCount = 0;
+    std::int64_t m_physicsTicks = 0;
+    bool m_inPhysics = false;
+};
+
+} // namespace engine
