@@ -16,6 +16,11 @@ struct Screen {
     float dpi = 160.f;
 };
 
+class PhysicsWorld;
+class NavigationWorld;
+class AudioSystem;
+class GuiSystem;
+
 struct Services {
     Log* log = nullptr;
     PreferenceStore* prefs = nullptr;
@@ -23,6 +28,11 @@ struct Services {
     Random random;
     Input input;
     Screen screen;
+    // Set by the systems themselves when they are attached to the world; null when absent.
+    PhysicsWorld* physics = nullptr;
+    NavigationWorld* navigation = nullptr;
+    AudioSystem* audio = nullptr;
+    GuiSystem* gui = nullptr;
 };
 
 } // namespace engine

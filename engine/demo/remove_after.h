@@ -1,0 +1,19 @@
+// Removes its entity a number of seconds of game time after it starts.
+#pragma once
+
+#include "engine/core/behaviour.h"
+
+namespace engine {
+
+template <class T>
+class Describe;
+
+class RemoveAfter : public Behaviour {
+public:
+    float delay = 1.f;
+
+    void onStart() override;
+    static void describe(Describe<RemoveAfter>& d);
+};
+
+} // namespace engine
