@@ -180,8 +180,11 @@ private:
     void each(Step step, F&& f) {
         const auto& entries = m_lists[static_cast<std::size_t>(step)].entries();
         // Indexing, not iterators: the list itself never changes during a pass, only holes appear.
-        for (std::size_t i = 0, n = entries.size(); i < n; ++i)
+        constexpr std::size_t kAhead = 8; // components are scattered over chunks: fetch a few ahead
+        for (std::size_t i = 0, n = entries.size(); i < n; ++i) {
+            if (i + kAhead < n) __builtin_prefetch(entries[i + kAhead].component);
             if (Behaviour* c = entries[i].component) f(static_cast<T&>(*c));
+        }
     }
 
     Slot& slot(std::uint32_t index) const { return m_chunks[index / kChunk][index % kChunk]; }

@@ -11,6 +11,7 @@ int Time::beginFrame(std::int64_t realFrameNs) {
     m_realFrameNs = real;
     m_realNs += real;
     m_frameNs = static_cast<std::int64_t>(std::llround(static_cast<double>(real) * m_timeScale));
+    m_frameSeconds = static_cast<float>(nsToSeconds(m_frameNs));
     m_gameNs += m_frameNs;
     m_accumulatorNs += m_frameNs;
     const auto due = static_cast<int>(m_accumulatorNs / kPhysicsStepNs);

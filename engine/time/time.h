@@ -12,6 +12,8 @@ inline constexpr std::int64_t kMaxFrameNs = 250'000'000;         // a longer rea
 inline constexpr int kMaxPhysicsTicksPerFrame = 16;
 inline constexpr std::int64_t kHeadlessFrameNs = 16'666'667;     // 1/60 s
 
+inline constexpr float kPhysicsStepSeconds = 0.02f;
+
 inline std::int64_t secondsToNs(double seconds) {
     return static_cast<std::int64_t>(seconds * static_cast<double>(kNsPerSecond) + (seconds >= 0 ? 0.5 : -0.5));
 }
@@ -23,9 +25,7 @@ public:
     float time() const { return static_cast<float>(nsToSeconds(m_inPhysics ? m_physicsNs : m_gameNs)); }
     double timeAsDouble() const { return nsToSeconds(m_inPhysics ? m_physicsNs : m_gameNs); }
     // Scaled duration of this frame (the physics step inside a physics tick).
-    float deltaTime() const {
-        return static_cast<float>(nsToSeconds(m_inPhysics ? kPhysicsStepNs : m_frameNs));
-    }
+    float deltaTime() const { return m_inPhysics ? kPhysicsStepSeconds : m_frameSeconds; }
     float unscaledTime() const { return static_cast<float>(nsToSeconds(m_realNs)); }
     float unscaledDeltaTime() const { return static_cast<float>(nsToSeconds(m_realFrameNs)); }
     float fixedDeltaTime() const { return static_cast<float>(nsToSeconds(kPhysicsStepNs)); }
@@ -52,6 +52,7 @@ private:
     float m_timeScale = 1.f;
     std::int64_t m_gameNs = 0;
     std::int64_t m_frameNs = 0;
+    float m_frameSeconds = 0.f; // m_frameNs in seconds, worked out once per frame
     std::int64_t m_realNs = 0;
     std::int64_t m_realFrameNs = 0;
     std::int64_t m_physicsNs = 0;

@@ -1,0 +1,314 @@
+// Engine dispatch, timers, sequences and messages against hand-written loops doing the same work, in
+// one run. Run: build/release/bench/engine_bench (ratios are printed at the end).
+#include "alloc_counter.h"
+#include "ratio_reporter.h"
+
+#include "engine/core/world.h"
+#include "engine/reflect/registry.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+using namespace engine;
+
+namespace {
+
+// Four classes with a realistic body: integrate a position, count a timer down.
+template <int Kind>
+struct Ticker : Behaviour {
+    Vec3 position{0.f};
+    Vec3 velocity{1.f + Kind, 0.5f, -0.25f};
+    float timer = 1.f;
+    int fired = 0;
+    void onFrameTick() { step(world().time().deltaTime()); }
+    void step(float dt) {
+        position += velocity * dt;
+        timer -= dt;
+        if (timer <= 0.f) {
+            timer += 1.f;
+            ++fired;
+        }
+    }
+};
+
+template <int Kind>
+struct PhysicsTicker : Behaviour {
+    Vec3 position{0.f};
+    Vec3 velocity{1.f + Kind, 0.5f, -0.25f};
+    float timer = 1.f;
+    int fired = 0;
+    void onPhysicsTick() {
+        const float dt = world().time().deltaTime();
+        position += velocity * dt;
+        timer -= dt;
+        if (timer <= 0.f) {
+            timer += 1.f;
+            ++fired;
+        }
+    }
+};
+
+struct Empty : Behaviour {
+    void onFrameTick() {}
+};
+
+struct Idle : Behaviour {
+    Vec3 position{0.f};
+};
+
+struct Plain {
+    Vec3 position{0.f};
+    Vec3 velocity{1.f, 0.5f, -0.25f};
+    float timer = 1.f;
+    int fired = 0;
+};
+
+void plainStep(Plain& p, float dt) {
+    p.position += p.velocity * dt;
+    p.timer -= dt;
+    if (p.timer <= 0.f) {
+        p.timer += 1.f;
+        ++p.fired;
+    }
+}
+
+struct TimerOwner : Behaviour {
+    int fired = 0;
+    void Fire() { ++fired; }
+};
+
+struct SequenceOwner : Behaviour {
+    int steps = 0;
+    Sequence loop() {
+        for (;;) {
+            co_await wait(0.1);
+            ++steps;
+        }
+    }
+};
+
+struct Health : Behaviour {
+    float hp = 1e9f;
+    void ApplyDamage(float amount) { hp = std::max(0.f, hp - amount); }
+    static void describe(Describe<Health>& d) { d.op("ApplyDamage", &Health::ApplyDamage); }
+};
+
+struct Other : Behaviour {
+    void Unrelated() {}
+    static void describe(Describe<Other>& d) { d.op("Unrelated", &Other::Unrelated); }
+};
+
+ClassRegistry& registry() {
+    static ClassRegistry r = [] {
+        ClassRegistry reg;
+        reg.add<Ticker<0>>("Ticker0");
+        reg.add<Ticker<1>>("Ticker1");
+        reg.add<Ticker<2>>("Ticker2");
+        reg.add<Ticker<3>>("Ticker3");
+        reg.add<PhysicsTicker<0>>("PhysicsTicker0");
+        reg.add<PhysicsTicker<1>>("PhysicsTicker1");
+        reg.add<PhysicsTicker<2>>("PhysicsTicker2");
+        reg.add<PhysicsTicker<3>>("PhysicsTicker3");
+        reg.add<Empty>("Empty");
+        reg.add<Idle>("Idle");
+        reg.add<TimerOwner>("TimerOwner");
+        reg.add<SequenceOwner>("SequenceOwner");
+        reg.add<Health>("Health");
+        reg.add<Other>("Other");
+        return reg;
+    }();
+    return r;
+}
+
+template <template <int> class T>
+std::unique_ptr<World> tickingWorld(int count, int idle = 0) {
+    auto world = std::make_unique<World>(registry());
+    for (int i = 0; i < count; ++i) {
+        Entity e = world->createEntity("t");
+        switch (i % 4) {
+        case 0: e.addComponent<T<0>>(); break;
+        case 1: e.addComponent<T<1>>(); break;
+        case 2: e.addComponent<T<2>>(); break;
+        default: e.addComponent<T<3>>(); break;
+        }
+    }
+    for (int i = 0; i < idle; ++i) world->createEntity("idle").addComponent<Idle>();
+    world->frames(2); // starts done, lists settled
+    return world;
+}
+
+void frameTickEngine(benchmark::State& state) {
+    auto world = tickingWorld<Ticker>(static_cast<int>(state.range(0)));
+    for (auto _ : state) world->frame(kHeadlessFrameNs);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void physicsTickEngine(benchmark::State& state) {
+    auto world = tickingWorld<PhysicsTicker>(static_cast<int>(state.range(0)));
+    for (auto _ : state) world->frame(kPhysicsStepNs); // exactly one physics tick a frame
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void tickBaseline(benchmark::State& state) {
+    // Four arrays, as the engine keeps four classes apart.
+    const auto n = static_cast<std::size_t>(state.range(0));
+    std::vector<Plain> arrays[4];
+    for (auto& a : arrays) a.resize(n / 4);
+    const float dt = 1.f / 60.f;
+    for (auto _ : state) {
+        for (auto& a : arrays)
+            for (Plain& p : a) plainStep(p, dt);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void emptyEngine(benchmark::State& state) {
+    auto world = std::make_unique<World>(registry());
+    for (int i = 0; i < state.range(0); ++i) world->createEntity("e").addComponent<Empty>();
+    world->frames(2);
+    for (auto _ : state) world->frame(kHeadlessFrameNs);
+}
+
+void sparseEngine(benchmark::State& state) {
+    auto world = tickingWorld<Ticker>(10'000, 90'000);
+    for (auto _ : state) world->frame(kHeadlessFrameNs);
+}
+
+void sparseBaseline(benchmark::State& state) {
+    auto world = tickingWorld<Ticker>(10'000);
+    for (auto _ : state) world->frame(kHeadlessFrameNs);
+}
+
+std::unique_ptr<World> timerWorld(int count) {
+    auto world = std::make_unique<World>(registry());
+    for (int i = 0; i < count; ++i) {
+        auto& t = world->createEntity("timer").addComponent<TimerOwner>();
+        t.invokeRepeating(&TimerOwner::Fire, 0.1f * static_cast<float>(i % 10) / 10.f, 0.1f);
+    }
+    world->frames(2);
+    return world;
+}
+
+void timersEngine(benchmark::State& state) {
+    auto world = timerWorld(static_cast<int>(state.range(0)));
+    for (auto _ : state) world->frame(kHeadlessFrameNs);
+}
+
+void countdownBaseline(benchmark::State& state) {
+    struct Countdown {
+        float remaining;
+        int fired = 0;
+    };
+    std::vector<Countdown> timers(static_cast<std::size_t>(state.range(0)));
+    for (std::size_t i = 0; i < timers.size(); ++i) timers[i].remaining = 0.01f * static_cast<float>(i % 10);
+    const float dt = 1.f / 60.f;
+    for (auto _ : state) {
+        for (Countdown& t : timers) {
+            t.remaining -= dt;
+            if (t.remaining <= 0.f) {
+                t.remaining += 0.1f;
+                ++t.fired;
+            }
+        }
+        benchmark::ClobberMemory();
+    }
+}
+
+std::unique_ptr<World> sequenceWorld(int count) {
+    auto world = std::make_unique<World>(registry());
+    for (int i = 0; i < count; ++i) {
+        auto& s = world->createEntity("seq").addComponent<SequenceOwner>();
+        s.startSequence(s.loop());
+    }
+    world->frames(2);
+    return world;
+}
+
+void sequencesEngine(benchmark::State& state) {
+    auto world = sequenceWorld(static_cast<int>(state.range(0)));
+    for (auto _ : state) world->frame(kHeadlessFrameNs);
+}
+
+struct MessageFixture {
+    std::unique_ptr<World> world = std::make_unique<World>(registry());
+    std::vector<Entity> targets;
+    MessageFixture() {
+        for (int i = 0; i < 1000; ++i) {
+            Entity e = world->createEntity("target");
+            e.addComponent<Other>(); // a second component the lookup has to pass over
+            e.addComponent<Health>();
+            targets.push_back(e);
+        }
+    }
+};
+
+void messageEngine(benchmark::State& state) {
+    MessageFixture f;
+    std::size_t i = 0;
+    for (auto _ : state) {
+        f.world->sendMessage(f.targets[i], "ApplyDamage", Arg(0.5f));
+        i = (i + 1) % f.targets.size();
+    }
+}
+
+void messageBaseline(benchmark::State& state) {
+    // The direct call a programmer writes instead: look the component up, call it.
+    MessageFixture f;
+    std::size_t i = 0;
+    for (auto _ : state) {
+        if (Health* h = f.targets[i].getComponent<Health>()) h->ApplyDamage(0.5f);
+        benchmark::ClobberMemory();
+        i = (i + 1) % f.targets.size();
+    }
+}
+
+void steadyFrameAllocations(benchmark::State& state) {
+    auto world = tickingWorld<Ticker>(10'000);
+    for (int i = 0; i < 1000; ++i) {
+        auto& t = world->createEntity("timer").addComponent<TimerOwner>();
+        t.invokeRepeating(&TimerOwner::Fire, 0.f, 0.05f);
+        auto& s = world->createEntity("seq").addComponent<SequenceOwner>();
+        s.startSequence(s.loop());
+    }
+    world->frames(120); // warm up: pools and lists reach their size
+    std::uint64_t allocations = 0;
+    std::int64_t frames = 0;
+    for (auto _ : state) {
+        const std::uint64_t before = bench::allocationCount();
+        world->frame(kHeadlessFrameNs);
+        allocations += bench::allocationCount() - before;
+        ++frames;
+    }
+    state.counters["allocs_per_frame"] = static_cast<double>(allocations) / static_cast<double>(frames);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    for (const int n : {1'000, 10'000, 100'000}) {
+        const std::string size = n == 1'000 ? "1k" : n == 10'000 ? "10k" : "100k";
+        benchmark::RegisterBenchmark(("FrameTick" + size + "/baseline").c_str(), tickBaseline)->Arg(n);
+        benchmark::RegisterBenchmark(("FrameTick" + size + "/engine").c_str(), frameTickEngine)->Arg(n);
+        benchmark::RegisterBenchmark(("PhysicsTick" + size + "/baseline").c_str(), tickBaseline)->Arg(n);
+        benchmark::RegisterBenchmark(("PhysicsTick" + size + "/engine").c_str(), physicsTickEngine)->Arg(n);
+        benchmark::RegisterBenchmark(("EmptyBody" + size).c_str(), emptyEngine)->Arg(n);
+    }
+    benchmark::RegisterBenchmark("Sparse10kIn100k/baseline", sparseBaseline);
+    benchmark::RegisterBenchmark("Sparse10kIn100k/engine", sparseEngine);
+    benchmark::RegisterBenchmark("Timers10k/baseline", countdownBaseline)->Arg(10'000);
+    benchmark::RegisterBenchmark("Timers10k/engine", timersEngine)->Arg(10'000);
+    benchmark::RegisterBenchmark("Sequences1k/baseline", countdownBaseline)->Arg(1'000);
+    benchmark::RegisterBenchmark("Sequences1k/engine", sequencesEngine)->Arg(1'000);
+    benchmark::RegisterBenchmark("Message/baseline", messageBaseline);
+    benchmark::RegisterBenchmark("Message/engine", messageEngine);
+    benchmark::RegisterBenchmark("SteadyFrameAllocations", steadyFrameAllocations);
+
+    benchmark::Initialize(&argc, argv);
+    bench::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,34 @@
+#include "ratio_reporter.h"
+
+#include <cstdio>
+
+namespace bench {
+
+void RatioReporter::ReportRuns(const std::vector<Run>& runs) {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& r : runs) {
+        // With repetitions only the median counts; without, the single run does.
+        const bool single = r.run_type == Run::RT_Iteration && r.repetitions <= 1;
+        const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+        if (!single && !median) continue;
+        std::string name = r.run_name.str();
+        if (!m_times.count(name)) m_order.push_back(name);
+        m_times[name] = r.GetAdjustedCPUTime();
+    }
+}
+
+void RatioReporter::Finalize() {
+    std::printf("\n%-60s %12s\n", "engine / baseline (same run)", "ratio");
+    for (const std::string& name : m_order) {
+        const auto at = name.find("/engine");
+        if (at == std::string::npos) continue;
+        std::string base = name;
+        base.replace(at, 7, "/baseline");
+        const auto it = m_times.find(base);
+        if (it == m_times.end() || it->second <= 0) continue;
+        std::printf("%-60s %12.3f\n", name.c_str(), m_times[name] / it->second);
+    }
+    ConsoleReporter::Finalize();
+}
+
+} // namespace bench
