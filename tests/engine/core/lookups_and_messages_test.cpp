@@ -1,0 +1,98 @@
+#include "support/test_world.h"
+
+#include <gtest/gtest.h>
+
+using namespace engine;
+
+namespace {
+
+struct Receiver : Behaviour {
+    int hits = 0;
+    float damage = 0.f;
+    std::string said;
+    void Hit() { ++hits; }
+    void ApplyDamage(float amount) { damage += amount; }
+    void Say(const std::string& text) { said = text; }
+    static void describe(Describe<Receiver>& d) {
+        d.op("Hit", &Receiver::Hit).op("ApplyDamage", &Receiver::ApplyDamage).op("Say", &Receiver::Say);
+    }
+};
+
+struct Marker : Behaviour {};
+
+class Lookups : public ::testing::Test {
+protected:
+    void SetUp() override {
+        t.registry.add<Receiver>("Receiver");
+        t.registry.add<Marker>("Marker");
+        World& w = t.make();
+        player = w.createEntity("Player");
+        weapon = w.createEntity("weapon", player);
+        bullet = w.createEntity("Bullet", weapon);
+        other = w.createEntity("Bullet");
+        bullet.setTag("Projectile");
+        other.setTag("Projectile");
+        bullet.addComponent<Receiver>();
+        weapon.addComponent<Marker>();
+    }
+    World& w() { return *t.world; }
+    test::TestWorld t;
+    Entity player, weapon, bullet, other;
+};
+
+} // namespace
+
+TEST_F(Lookups, ByNamePathAndTag) {
+    EXPECT_EQ(w().find("Bullet"), bullet) << "first created wins";
+    EXPECT_EQ(w().find("Player/weapon/Bullet"), bullet);
+    EXPECT_EQ(w().find("/Player/weapon"), weapon);
+    EXPECT_FALSE(w().find("/weapon")) << "a rooted path starts at a root";
+    EXPECT_EQ(w().findWithTag("Projectile"), bullet);
+    EXPECT_EQ(w().findAllWithTag("Projectile"), (std::vector<Entity>{bullet, other}));
+    EXPECT_EQ(player.transform().find("weapon/Bullet"), bullet);
+    EXPECT_EQ(player.transform().child(0), weapon);
+    EXPECT_FALSE(player.transform().child(1));
+
+    weapon.setActive(false);
+    EXPECT_EQ(w().find("Bullet"), other) << "inactive entities are not found";
+    EXPECT_EQ(w().findAllWithTag("Projectile"), (std::vector<Entity>{other}));
+}
+
+TEST_F(Lookups, ComponentsOnSelfChildrenParentsAndInTheScene) {
+    EXPECT_NE(player.getComponentInChildren<Receiver>(), nullptr);
+    EXPECT_EQ(bullet.getComponentInParent<Marker>(), weapon.getComponent<Marker>());
+    EXPECT_EQ(player.getComponent<Receiver>(), nullptr);
+    EXPECT_EQ(w().findFirst<Receiver>(), bullet.getComponent<Receiver>());
+    weapon.setActive(false);
+    EXPECT_EQ(w().findFirst<Receiver>(), nullptr);
+    EXPECT_EQ(player.getComponentInChildren<Receiver>(), nullptr);
+    EXPECT_NE(player.getComponentInChildren<Receiver>(true), nullptr);
+}
+
+TEST_F(Lookups, MessagesReachEveryReceiverAndReportMissingOnes) {
+    auto& second = bullet.addComponent<Receiver>();
+    EXPECT_EQ(bullet.sendMessage("Hit"), 2);
+    EXPECT_EQ(second.hits, 1);
+    EXPECT_EQ(bullet.sendMessage("ApplyDamage", Arg(3)), 2) << "an int widens to a float";
+    EXPECT_FLOAT_EQ(second.damage, 3.f);
+    bullet.sendMessage("Say", Arg("hello"));
+    EXPECT_EQ(second.said, "hello");
+
+    EXPECT_EQ(weapon.sendMessage("Hit"), 0);
+    EXPECT_TRUE(t.log.contains("SendMessage Hit has no receiver!"));
+    t.log.clear();
+    EXPECT_EQ(bullet.sendMessage("Say", Arg(5)), 0) << "a text parameter takes no number";
+    EXPECT_TRUE(t.log.contains("SendMessage Say has no receiver!"));
+}
+
+TEST_F(Lookups, DetachingKeepsTheWorldPlacement) {
+    player.transform().setPosition({10.f, 0.f, 0.f});
+    player.transform().setEulerAngles({0.f, 90.f, 0.f});
+    weapon.transform().setLocalPosition({0.f, 0.f, 2.f}); // two metres ahead of the player
+    const Vec3 before = weapon.transform().position();
+    EXPECT_NEAR(before.x, 12.f, 1e-5f) << "positive yaw turns forward towards +x";
+    weapon.transform().setParent({});
+    EXPECT_NEAR(glm::distance(weapon.transform().position(), before), 0.f, 1e-5f);
+    EXPECT_NEAR(weapon.transform().eulerAngles().y, 90.f, 1e-3f);
+    EXPECT_FALSE(weapon.transform().parent());
+}
