@@ -15,14 +15,12 @@ using namespace engine;
 
 namespace {
 
-// Four classes with a realistic body: integrate a position, count a timer down.
-template <int Kind>
-struct Ticker : Behaviour {
+// The realistic body shared by both sides: integrate a position, count a timer down.
+struct Plain {
     Vec3 position{0.f};
-    Vec3 velocity{1.f + Kind, 0.5f, -0.25f};
+    Vec3 velocity{1.f, 0.5f, -0.25f};
     float timer = 1.f;
     int fired = 0;
-    void onFrameTick() { step(world().time().deltaTime()); }
     void step(float dt) {
         position += velocity * dt;
         timer -= dt;
@@ -33,21 +31,17 @@ struct Ticker : Behaviour {
     }
 };
 
+// Four classes of each kind, as a game has several classes ticking.
+template <int Kind>
+struct Ticker : Behaviour {
+    Plain body;
+    void onFrameTick() { body.step(world().time().deltaTime()); }
+};
+
 template <int Kind>
 struct PhysicsTicker : Behaviour {
-    Vec3 position{0.f};
-    Vec3 velocity{1.f + Kind, 0.5f, -0.25f};
-    float timer = 1.f;
-    int fired = 0;
-    void onPhysicsTick() {
-        const float dt = world().time().deltaTime();
-        position += velocity * dt;
-        timer -= dt;
-        if (timer <= 0.f) {
-            timer += 1.f;
-            ++fired;
-        }
-    }
+    Plain body;
+    void onPhysicsTick() { body.step(world().time().deltaTime()); }
 };
 
 struct Empty : Behaviour {
@@ -57,22 +51,6 @@ struct Empty : Behaviour {
 struct Idle : Behaviour {
     Vec3 position{0.f};
 };
-
-struct Plain {
-    Vec3 position{0.f};
-    Vec3 velocity{1.f, 0.5f, -0.25f};
-    float timer = 1.f;
-    int fired = 0;
-};
-
-void plainStep(Plain& p, float dt) {
-    p.position += p.velocity * dt;
-    p.timer -= dt;
-    if (p.timer <= 0.f) {
-        p.timer += 1.f;
-        ++p.fired;
-    }
-}
 
 struct TimerOwner : Behaviour {
     int fired = 0;
@@ -159,7 +137,7 @@ void tickBaseline(benchmark::State& state) {
     const float dt = 1.f / 60.f;
     for (auto _ : state) {
         for (auto& a : arrays)
-            for (Plain& p : a) plainStep(p, dt);
+            for (Plain& p : a) p.step(dt);
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));

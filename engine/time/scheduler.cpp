@@ -88,13 +88,15 @@ void Scheduler::finish(SequenceRecord& r) {
 
 bool Scheduler::ready(SequenceRecord& r) {
     if (m_time.frameCount() <= r.suspendedFrame) return false;
-    const WaitState& w = r.handle.promise().wait;
-    switch (w.kind) {
+    switch (r.kind) {
     case WaitKind::None:
     case WaitKind::Frame: return true;
-    case WaitKind::GameTime: return m_time.gameNs() >= w.untilNs;
-    case WaitKind::RealTime: return m_time.realNs() >= w.untilNs;
-    case WaitKind::Condition: return w.condition(w.conditionState);
+    case WaitKind::GameTime: return m_time.gameNs() >= r.untilNs;
+    case WaitKind::RealTime: return m_time.realNs() >= r.untilNs;
+    case WaitKind::Condition: {
+        const WaitState& w = r.handle.promise().wait;
+        return w.condition(w.conditionState);
+    }
     }
     return true;
 }
@@ -116,6 +118,8 @@ void Scheduler::resume(std::size_t index) {
         if (p.wait.kind == WaitKind::RealTime) p.wait.untilNs = m_time.realNs() + secondsToNs(p.wait.seconds);
         p.stamped = true;
     }
+    r.kind = p.wait.kind;
+    r.untilNs = p.wait.untilNs;
 }
 
 void Scheduler::run() {

@@ -48,6 +48,9 @@ private:
         Sequence::Handle handle;
         std::uint32_t generation = 0;
         std::int64_t suspendedFrame = 0;
+        // The wait, copied out of the coroutine frame so a check touches only this record.
+        WaitKind kind = WaitKind::None;
+        std::int64_t untilNs = 0;
         bool running = false;
         bool stopRequested = false;
     };
