@@ -1,0 +1,12 @@
+#include "engine/animation/register.h"
+
+#include "engine/animation/animator.h"
+#include "engine/reflect/registry.h"
+
+namespace engine {
+
+void registerAnimationComponents(ClassRegistry& registry) {
+    registry.add<Animator>("Animator");
+}
+
+} // namespace engine

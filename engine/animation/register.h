@@ -1,0 +1,11 @@
+// Registers the animation component classes under the names scene data uses.
+#pragma once
+
+namespace engine {
+
+class ClassRegistry;
+
+// Animator.
+void registerAnimationComponents(ClassRegistry& registry);
+
+} // namespace engine
