@@ -1,0 +1,97 @@
+// The physics service: a Bullet world stepped once per physics tick, the bodies and shapes behind
+// handles, contact events worked out after each step, and scene queries (rays, overlaps).
+//
+// Sync rules: before each step every shape and body is compared with its entity. A moved static shape
+// or kinematic body is moved, a moved dynamic body is teleported, changed shape fields rebuild the
+// shape. After the step dynamic bodies write their pose back to their entity.
+#pragma once
+
+#include "engine/core/world.h"
+#include "engine/math/math.h"
+#include "engine/physics/physics_handles.h"
+#include "engine/physics/rigid_body.h"
+
+#include <limits>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class btCollisionObject;
+class btDiscreteDynamicsWorld;
+
+namespace engine {
+
+class Collider;
+
+struct RaycastHit {
+    Vec3 point{0.f};
+    Vec3 normal{0.f};
+    float distance = 0.f;
+    Collider* collider = nullptr;
+    Entity entity;
+    RigidBody* rigidbody = nullptr;
+};
+
+class PhysicsWorld final : public System {
+public:
+    static constexpr float kFar = std::numeric_limits<float>::infinity();
+
+    // Attach with world.addSystem(physics). It must not outlive the world.
+    explicit PhysicsWorld(World& world);
+    ~PhysicsWorld() override;
+    PhysicsWorld(const PhysicsWorld&) = delete;
+    PhysicsWorld& operator=(const PhysicsWorld&) = delete;
+
+    void physicsStep(float dt) override;
+
+    // --- queries: shapes at their pose of the last step (or syncTransforms) -------------------
+    std::optional<RaycastHit> raycast(const Vec3& origin, const Vec3& direction, float maxDistance = kFar,
+                                      std::uint32_t layerMask = kAllLayers, bool includeTriggers = false);
+    // Every hit along the ray, nearest first.
+    void raycastAll(const Vec3& origin, const Vec3& direction, float maxDistance, std::uint32_t layerMask,
+                    std::vector<RaycastHit>& out, bool includeTriggers = false);
+    // Every shape within `radius` of `centre`, touching included, in creation order.
+    void overlapSphere(const Vec3& centre, float radius, std::uint32_t layerMask, std::vector<Collider*>& out,
+                       bool includeTriggers = false);
+    // Works on the Bullet objects: two shapes of the same bodies as these are ignored with them.
+    void ignoreCollision(Collider& a, Collider& b, bool ignore = true);
+    // Applies entity moves and field changes now instead of at the next step.
+    void syncTransforms();
+
+    Vec3 gravity() const { return m_gravity; }
+    void setGravity(const Vec3& gravity);
+    // Pairs in contact after the last step.
+    std::size_t contactCount() const;
+
+    // --- bodies, for RigidBody --------------------------------------------------------------
+    Vec3 velocity(BodyHandle body);
+    void setVelocity(BodyHandle body, const Vec3& velocity);
+    Vec3 angularVelocity(BodyHandle body);
+    void setAngularVelocity(BodyHandle body, const Vec3& velocity);
+    void addForce(BodyHandle body, const Vec3& force, ForceMode mode);
+    void addExplosionForce(BodyHandle body, float strength, const Vec3& centre, float radius, float upwardsModifier,
+                           ForceMode mode);
+    void sleep(BodyHandle body);
+    void wakeUp(BodyHandle body);
+    bool isSleeping(BodyHandle body);
+
+    // --- registration, for the components ---------------------------------------------------
+    BodyHandle addBody(RigidBody& body);
+    void removeBody(BodyHandle body);
+    ShapeHandle addShape(Collider& shape);
+    void removeShape(ShapeHandle shape);
+    RigidBody* bodyOf(ShapeHandle shape) const;
+
+    // --- for tools and benchmarks that reach Bullet directly --------------------------------
+    btDiscreteDynamicsWorld& bullet();
+    // The shape behind a Bullet object and, for a compound, its child index.
+    Collider* colliderOf(const btCollisionObject& object, int childIndex) const;
+
+private:
+    struct State;
+    World& m_world;
+    Vec3 m_gravity{0.f, -9.81f, 0.f};
+    std::unique_ptr<State> m_state;
+};
+
+} // namespace engine

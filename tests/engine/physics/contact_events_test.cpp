@@ -1,0 +1,139 @@
+#include "physics_fixture.h"
+
+using namespace engine;
+using test::PhysicsTest;
+
+namespace {
+
+using Events = std::vector<std::string>;
+
+class ContactEvents : public PhysicsTest {};
+
+// Disables the other shape from inside its enter callback.
+struct DisableOther : Behaviour {
+    void onCollisionEnter(const Collision& c) override { c.collider->setEnabled(false); }
+};
+
+} // namespace
+
+TEST_F(ContactEvents, LandingEntersOnceAndLiftingOffExitsOnce) {
+    Entity floor = ground();
+    Entity b = ball("ball", {0.f, 2.f, 0.f});
+    logContacts(floor);
+    logContacts(b);
+    seconds(3.0); // falls, lands and rests: one enter despite many touching steps
+    EXPECT_EQ(events, (Events{"ground enter ball", "ball enter ground"}));
+    events.clear();
+    b.transform().setPosition({0.f, 5.f, 0.f});
+    seconds(0.1);
+    EXPECT_EQ(events, (Events{"ground exit ball", "ball exit ground"}));
+}
+
+TEST_F(ContactEvents, CollisionCarriesOtherShapeBodyPointAndNormal) {
+    ground();
+    Entity b = ball("ball", {0.f, 1.f, 0.f});
+    struct Probe : Behaviour {
+        std::vector<Collision> seen;
+        void onCollisionEnter(const Collision& c) override { seen.push_back(c); }
+    };
+    t.registry.add<Probe>("Probe");
+    Probe& probe = world().createEntity("probe-holder").addComponent<Probe>(); // receives nothing
+    Probe& onBall = b.addComponent<Probe>();
+    seconds(1.0);
+    EXPECT_TRUE(probe.seen.empty());
+    ASSERT_EQ(onBall.seen.size(), 1u);
+    const Collision& c = onBall.seen[0];
+    EXPECT_EQ(c.entity.name(), "ground");
+    EXPECT_EQ(c.rigidbody, nullptr) << "the ground is static";
+    EXPECT_EQ(c.thisCollider, b.getComponent<SphereCollider>());
+    EXPECT_NEAR(c.point.y, 0.f, 0.05f);
+    EXPECT_GT(c.normal.y, 0.99f) << "points from the ground up into the ball";
+    EXPECT_LT(c.relativeVelocity.y, -1.f) << "the ball was falling onto it";
+}
+
+TEST_F(ContactEvents, TriggerReportsToBothSidesAndDoesNotStopTheBody) {
+    ground();
+    Entity zone = box("zone", {0.f, 5.f, 0.f}, Vec3(4.f));
+    zone.getComponent<BoxCollider>()->isTrigger = true;
+    Entity b = ball("ball", {0.f, 9.f, 0.f});
+    logContacts(zone);
+    logContacts(b);
+    seconds(3.0);
+    EXPECT_LT(b.transform().position().y, 1.f) << "fell through the trigger onto the ground";
+    EXPECT_EQ(events, (Events{"zone trigger-enter ball", "ball trigger-enter zone", "zone trigger-exit ball",
+                              "ball trigger-exit zone", "ball enter ground"}));
+}
+
+TEST_F(ContactEvents, IgnoredPairPassesThroughWithoutEvents) {
+    Entity floor = ground();
+    Entity slab = box("slab", {0.f, 2.f, 0.f}, {4.f, 0.5f, 4.f});
+    Entity b = ball("ball", {0.f, 4.f, 0.f});
+    logContacts(b);
+    physics->ignoreCollision(*b.getComponent<SphereCollider>(), *slab.getComponent<BoxCollider>());
+    seconds(3.0);
+    EXPECT_LT(b.transform().position().y, 1.f);
+    EXPECT_EQ(events, (Events{"ball enter ground"}));
+    (void)floor;
+}
+
+TEST_F(ContactEvents, ShapeOnChildBelongsToTheParentBodyAndBothHear) {
+    ground();
+    Entity body = world().createEntity("body");
+    body.transform().setPosition({0.f, 2.f, 0.f});
+    body.addComponent<RigidBody>();
+    Entity foot = world().createEntity("foot", body);
+    foot.transform().setLocalPosition({0.f, -0.5f, 0.f});
+    foot.addComponent<BoxCollider>().size = Vec3(0.5f);
+    logContacts(body);
+    logContacts(foot);
+    seconds(2.0);
+    EXPECT_NEAR(body.transform().position().y, 0.75f, 0.05f) << "the child box holds the body up";
+    EXPECT_EQ(events, (Events{"foot enter ground", "body enter ground"}));
+}
+
+TEST_F(ContactEvents, SimultaneousContactsGoOutInCreationOrder) {
+    ground();
+    // Created in one order, placed so they land in the same step whatever the pointer values.
+    for (const char* name : {"c", "a", "b"}) logContacts(ball(name, {static_cast<float>(name[0] - 'a') * 2.f, 1.f, 0.f}));
+    seconds(1.0);
+    EXPECT_EQ(events, (Events{"c enter ground", "a enter ground", "b enter ground"}));
+}
+
+TEST_F(ContactEvents, RemovalAndDisableEndContactsSilently) {
+    Entity floor = ground();
+    logContacts(floor);
+    Entity removed = ball("removed", {0.f, 0.5f, 0.f});
+    Entity disabled = ball("disabled", {3.f, 0.5f, 0.f});
+    seconds(0.5);
+    ASSERT_EQ(physics->contactCount(), 2u);
+    events.clear();
+    world().remove(removed);
+    disabled.getComponent<SphereCollider>()->setEnabled(false);
+    seconds(0.5);
+    EXPECT_TRUE(events.empty());
+    EXPECT_EQ(physics->contactCount(), 0u);
+    EXPECT_FALSE(removed.valid());
+    // A shape disabled from inside a callback is not reported to anyone afterwards.
+    t.registry.add<DisableOther>("DisableOther");
+    world().createEntity("holder"); // keeps slots moving so a reused slot would show
+    floor.addComponent<DisableOther>();
+    logContacts(ball("late", {0.f, 0.6f, 0.f}));
+    seconds(0.5);
+    EXPECT_EQ(events, (Events{"ground enter late"})) << "the ground disabled the ball before its side was told";
+    EXPECT_EQ(physics->contactCount(), 0u);
+}
+
+TEST_F(ContactEvents, TimeScaleZeroFreezesMotionAndContacts) {
+    Entity floor = ground();
+    logContacts(floor);
+    Entity b = ball("ball", {0.f, 0.7f, 0.f});
+    world().frame();
+    const Vec3 before = b.transform().position();
+    world().time().setTimeScale(0.f);
+    for (int i = 0; i < 120; ++i) world().frame();
+    EXPECT_EQ(b.transform().position(), before);
+    EXPECT_TRUE(events.empty());
+    world().time().setTimeScale(1.f);
+    seconds(1.0);
+    EXPECT_EQ(events, (Events{"ground enter ball"}));
+}

@@ -1,0 +1,143 @@
+#include "physics_fixture.h"
+
+using namespace engine;
+using test::PhysicsTest;
+
+namespace {
+
+class Queries : public PhysicsTest {
+protected:
+    // Three unit boxes on the +z axis, on layers 1, 2 and 3.
+    void SetUp() override {
+        PhysicsTest::SetUp();
+        for (int i = 0; i < 3; ++i) {
+            Entity e = box("box" + std::to_string(i + 1), {0.f, 0.f, 5.f * static_cast<float>(i + 1)});
+            e.setLayer(i + 1);
+        }
+    }
+};
+
+std::string nameOf(const std::optional<RaycastHit>& hit) { return hit ? hit->entity.name() : "none"; }
+
+} // namespace
+
+TEST_F(Queries, RaycastFindsTheNearestHitAllowedByTheMask) {
+    struct Case {
+        std::uint32_t mask;
+        float maxDistance;
+        std::string expected;
+        float distance;
+    };
+    const Case cases[] = {
+        {kAllLayers, 100.f, "box1", 4.5f},
+        {~(1u << 1), 100.f, "box2", 9.5f},
+        {1u << 3, 100.f, "box3", 14.5f},
+        {1u << 0, 100.f, "none", 0.f},
+        {kAllLayers, 4.f, "none", 0.f}, // stops short of the first face
+    };
+    for (const Case& c : cases) {
+        const auto hit = physics->raycast({0.f, 0.f, 0.f}, {0.f, 0.f, 1.f}, c.maxDistance, c.mask);
+        EXPECT_EQ(nameOf(hit), c.expected) << "mask " << c.mask;
+        if (!hit) continue;
+        EXPECT_NEAR(hit->distance, c.distance, 1e-3f);
+        EXPECT_NEAR(hit->point.z, c.distance, 1e-3f);
+        EXPECT_NEAR(hit->normal.z, -1.f, 1e-4f);
+    }
+}
+
+TEST_F(Queries, RaycastAllIsNearestFirstAndTriggersOnlyWhenAsked) {
+    Entity zone = box("zone", {0.f, 0.f, 2.f});
+    zone.getComponent<BoxCollider>()->isTrigger = true;
+    std::vector<RaycastHit> hits;
+    physics->raycastAll({0.f, 0.f, 0.f}, {0.f, 0.f, 2.f}, 100.f, kAllLayers, hits);
+    std::vector<std::string> names;
+    for (const RaycastHit& h : hits) names.push_back(h.entity.name());
+    EXPECT_EQ(names, (std::vector<std::string>{"box1", "box2", "box3"}));
+    EXPECT_EQ(nameOf(physics->raycast({0.f, 0.f, 0.f}, {0.f, 0.f, 1.f})), "box1");
+    EXPECT_EQ(nameOf(physics->raycast({0.f, 0.f, 0.f}, {0.f, 0.f, 1.f}, 100.f, kAllLayers, true)), "zone");
+}
+
+TEST_F(Queries, RayNamesTheChildShapeOfACompoundBody) {
+    Entity body = world().createEntity("body");
+    body.transform().setPosition({10.f, 0.f, 0.f});
+    RigidBody& rb = body.addComponent<RigidBody>();
+    rb.isKinematic = true;
+    for (float x : {-1.f, 1.f}) {
+        Entity part = world().createEntity(x < 0 ? "left" : "right", body);
+        part.transform().setLocalPosition({x, 0.f, 0.f});
+        part.addComponent<BoxCollider>().size = Vec3(0.5f);
+    }
+    for (const auto& [x, expected] : {std::pair{9.f, "left"}, std::pair{11.f, "right"}}) {
+        const auto hit = physics->raycast({x, 5.f, 0.f}, {0.f, -1.f, 0.f});
+        ASSERT_TRUE(hit) << expected;
+        EXPECT_EQ(hit->entity.name(), expected);
+        EXPECT_EQ(hit->rigidbody, &rb);
+        EXPECT_NEAR(hit->distance, 4.75f, 1e-3f);
+    }
+}
+
+TEST_F(Queries, OverlapSphereIncludesShapesExactlyAtTheEdge) {
+    // box1's near face is at z = 4.5 and its centre at 5; a sphere around the origin.
+    struct Case {
+        float radius;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {4.49f, {}},
+        {4.5f, {"box1"}}, // touching the face
+        {9.5f, {"box1", "box2"}},
+        {100.f, {"box1", "box2", "box3"}},
+    };
+    std::vector<Collider*> found;
+    for (const Case& c : cases) {
+        physics->overlapSphere({0.f, 0.f, 0.f}, c.radius, kAllLayers, found);
+        std::vector<std::string> names;
+        for (Collider* col : found) names.push_back(col->entity().name());
+        EXPECT_EQ(names, c.expected) << "radius " << c.radius;
+    }
+    physics->overlapSphere({0.f, 0.f, 0.f}, 100.f, 1u << 2, found);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0]->entity().name(), "box2");
+}
+
+TEST_F(Queries, OverlapSphereTouchingOtherShapeKinds) {
+    Entity s = world().createEntity("sphere");
+    s.transform().setPosition({-10.f, 0.f, 0.f});
+    s.addComponent<SphereCollider>().radius = 1.f;
+    Entity c = world().createEntity("capsule");
+    c.transform().setPosition({10.f, 0.f, 0.f});
+    c.addComponent<CapsuleCollider>(); // radius 0.5, tips at y = +-1
+    std::vector<Collider*> found;
+    physics->overlapSphere({-10.f, 3.f, 0.f}, 2.f, kAllLayers, found);
+    EXPECT_EQ(found.size(), 1u) << "sphere surface exactly at the edge";
+    physics->overlapSphere({10.f, 3.f, 0.f}, 2.f, kAllLayers, found);
+    EXPECT_EQ(found.size(), 1u) << "capsule tip exactly at the edge";
+    physics->overlapSphere({10.f, 3.01f, 0.f}, 2.f, kAllLayers, found);
+    EXPECT_TRUE(found.empty());
+}
+
+TEST_F(Queries, MovedStaticShapeIsFoundAtItsNewPlaceAfterAStep) {
+    Entity b1 = world().find("box1");
+    b1.transform().setPosition({0.f, 20.f, 5.f});
+    world().frame(kPhysicsStepNs);
+    EXPECT_EQ(nameOf(physics->raycast({0.f, 0.f, 0.f}, {0.f, 0.f, 1.f})), "box2");
+    EXPECT_EQ(nameOf(physics->raycast({0.f, 30.f, 5.f}, {0.f, -1.f, 0.f})), "box1");
+    b1.getComponent<BoxCollider>()->size = Vec3(0.1f); // a field change rebuilds the shape
+    physics->syncTransforms();
+    const auto hit = physics->raycast({0.f, 30.f, 5.f}, {0.f, -1.f, 0.f});
+    ASSERT_TRUE(hit);
+    EXPECT_NEAR(hit->distance, 9.95f, 1e-3f);
+}
+
+TEST_F(Queries, MeshColliderIsHitOnItsTriangles) {
+    Entity m = world().createEntity("mesh");
+    m.transform().setPosition({0.f, -2.f, 0.f});
+    MeshCollider& mesh = m.addComponent<MeshCollider>();
+    mesh.vertices = {{-50.f, 0.f, -50.f}, {50.f, 0.f, -50.f}, {50.f, 0.f, 50.f}, {-50.f, 0.f, 50.f}};
+    mesh.triangles = {0, 2, 1, 0, 3, 2};
+    physics->syncTransforms();
+    const auto hit = physics->raycast({3.f, 10.f, 3.f}, {0.f, -1.f, 0.f});
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->entity.name(), "mesh");
+    EXPECT_NEAR(hit->distance, 12.f, 1e-3f);
+}
