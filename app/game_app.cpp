@@ -1,7 +1,12 @@
 #include "app/game_app.h"
 
 #include "engine/automation/scenario_runner.h"
+#include "engine/animation/register.h"
+#include "engine/audio/register.h"
 #include "engine/demo/register.h"
+#include "engine/physics/register.h"
+#include "engine/render/register.h"
+#include "engine/ui/register.h"
 #include "engine/scene/scene_manager.h"
 
 #include <CLI/CLI.hpp>
@@ -28,7 +33,14 @@ std::filesystem::path findContent(const std::string& flag) {
 
 } // namespace
 
-void registerAllComponents(engine::ClassRegistry& registry) { engine::registerDemoComponents(registry); }
+void registerAllComponents(engine::ClassRegistry& registry) {
+    engine::registerPhysicsComponents(registry);
+    engine::registerUiComponents(registry);
+    engine::registerAnimationComponents(registry);
+    engine::registerAudioComponents(registry);
+    engine::registerRenderComponents(registry);
+    engine::registerDemoComponents(registry);
+}
 
 GameApp::GameApp() { registerAllComponents(m_registry); }
 
@@ -96,6 +108,9 @@ bool GameApp::start() {
     services.platform = m_platform.get();
     services.random.reseed(m_options.seed);
     m_world->scenes().setContent(&m_content);
+    m_physics = std::make_unique<engine::PhysicsWorld>(*m_world);
+    m_audio = std::make_unique<engine::AudioSystem>(*m_world);
+    m_gui = std::make_unique<engine::GuiSystem>(*m_world);
     return true;
 }
 
@@ -128,6 +143,18 @@ int GameApp::runScenario() {
         return 2;
     }
     engine::ScenarioRunner runner(*m_world, std::cout);
+    // UI widgets are pressed, released and clicked by path.
+    auto widgetStep = [this](const char* key, bool (engine::GuiSystem::*act)(engine::Entity)) {
+        return [this, key, act](const nlohmann::json& step, engine::ScenarioRunner& r) -> std::string {
+            std::string error;
+            const engine::Entity widget = r.entityAt(step, key, error);
+            if (!widget) return error;
+            return ((*m_gui).*act)(widget) ? std::string() : fmt::format("{} did not take the {}", r.world().pathOf(widget), key);
+        };
+    };
+    runner.addStep("press", widgetStep("press", &engine::GuiSystem::press));
+    runner.addStep("release", widgetStep("release", &engine::GuiSystem::release));
+    runner.addStep("click", widgetStep("click", &engine::GuiSystem::click));
     return runner.run(*scenario, m_options.scenario);
 }
 
@@ -149,6 +176,9 @@ int GameApp::runDemo() {
 }
 
 void GameApp::shutdown() {
+    m_gui.reset();
+    m_audio.reset();
+    m_physics.reset();
     m_world.reset();
     if (m_prefs) m_prefs->flush();
     m_prefs.reset();

@@ -7,6 +7,10 @@
 #include "engine/reflect/registry.h"
 #include "engine/scene/content.h"
 
+#include "engine/audio/audio_system.h"
+#include "engine/physics/physics_world.h"
+#include "engine/ui/gui_system.h"
+
 #include <memory>
 #include <optional>
 #include <string>
@@ -48,6 +52,9 @@ private:
     std::unique_ptr<engine::PreferenceStore> m_prefs;
     std::unique_ptr<engine::Platform> m_platform;
     std::unique_ptr<engine::World> m_world;
+    std::unique_ptr<engine::PhysicsWorld> m_physics;
+    std::unique_ptr<engine::AudioSystem> m_audio;
+    std::unique_ptr<engine::GuiSystem> m_gui;
     std::size_t m_contentErrors = 0;
 };
 
