@@ -1,7 +1,6 @@
-// The world's sound: voices started by sources and one-shots, timed in unscaled time (sounds carry on
-// at time scale 0; only the global pause holds them), mixed for the listener and handed to an output.
-// Clip lengths come from the asset catalogue. Constructing it attaches it to the world (a System, and
-// Services::audio); destroy it before the world.
+// The world's sound: voices from sources and one-shots, timed in unscaled time (only the global pause
+// holds them), mixed for the listener and handed to an AudioOutput. Clip lengths come from the catalogue.
+// Constructing it attaches it to the world (a System, and Services::audio); destroy it before the world.
 #pragma once
 
 #include "engine/audio/audio_output.h"

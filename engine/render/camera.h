@@ -1,8 +1,6 @@
-// A view of the world for the renderer, and the maths that ties world points to screen pixels. The
-// view space is the world's convention - x right, y up, z forward, left-handed - so a point in front of
-// the camera has positive view z, and the projection maps to OpenGL clip space (z from -1 to 1). Seen
-// through it, a triangle keeps its winding; meshes authored front-face clockwise stay so on screen.
-// Screen pixels have origin bottom-left and come from Services::screen.
+// A view for the renderer and the maths between world points and screen pixels (origin bottom-left).
+// View space is the world's left-handed x right, y up, z forward, so visible points have positive view z;
+// the projection maps to OpenGL clip space (z -1..1) and keeps triangle winding.
 #pragma once
 
 #include "engine/core/behaviour.h"

@@ -1,7 +1,6 @@
-// What the renderer draws this frame, gathered in one pass over the component pools: every enabled
-// renderer, light, flare and particle effect on an active entity, with world matrices worked out once.
-// Keep one RenderView and call collect() each frame; its lists reuse their storage. Pointers and spans
-// in it are valid until the world next changes (the next frame).
+// What the renderer draws this frame, gathered in one pass over the pools: enabled renderers, lights,
+// flares and particles on active entities, with world matrices worked out once. Keep one view and collect()
+// each frame (its lists reuse storage); its pointers are valid until the world next changes.
 #pragma once
 
 #include "engine/render/camera.h"
