@@ -1,12 +1,6 @@
 #include "app/game_app.h"
 
 #include "engine/automation/scenario_runner.h"
-#include "engine/animation/register.h"
-#include "engine/audio/register.h"
-#include "engine/demo/register.h"
-#include "engine/physics/register.h"
-#include "engine/render/register.h"
-#include "engine/ui/register.h"
 #include "engine/scene/scene_manager.h"
 
 #include <CLI/CLI.hpp>
@@ -32,15 +26,6 @@ std::filesystem::path findContent(const std::string& flag) {
 }
 
 } // namespace
-
-void registerAllComponents(engine::ClassRegistry& registry) {
-    engine::registerPhysicsComponents(registry);
-    engine::registerUiComponents(registry);
-    engine::registerAnimationComponents(registry);
-    engine::registerAudioComponents(registry);
-    engine::registerRenderComponents(registry);
-    engine::registerDemoComponents(registry);
-}
 
 GameApp::GameApp() { registerAllComponents(m_registry); }
 

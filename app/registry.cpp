@@ -1,0 +1,22 @@
+// Every component class the game can put in a scene: the engine's, the kits' and the game's own.
+#include "app/game_app.h"
+
+#include "engine/animation/register.h"
+#include "engine/audio/register.h"
+#include "engine/demo/register.h"
+#include "engine/physics/register.h"
+#include "engine/render/register.h"
+#include "engine/ui/register.h"
+
+namespace game {
+
+void registerAllComponents(engine::ClassRegistry& registry) {
+    engine::registerPhysicsComponents(registry);
+    engine::registerUiComponents(registry);
+    engine::registerAnimationComponents(registry);
+    engine::registerAudioComponents(registry);
+    engine::registerRenderComponents(registry);
+    engine::registerDemoComponents(registry);
+}
+
+} // namespace game
