@@ -20,6 +20,7 @@ class PhysicsWorld;
 class NavigationWorld;
 class AudioSystem;
 class GuiSystem;
+class AdService;
 
 struct Services {
     Log* log = nullptr;
@@ -33,6 +34,7 @@ struct Services {
     NavigationWorld* navigation = nullptr;
     AudioSystem* audio = nullptr;
     GuiSystem* gui = nullptr;
+    AdService* ads = nullptr; // the ad-mediation service
 };
 
 } // namespace engine
