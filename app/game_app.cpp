@@ -1,7 +1,9 @@
 #include "app/game_app.h"
 
+#include "app/automation_steps.h"
 #include "engine/automation/scenario_runner.h"
 #include "engine/scene/scene_manager.h"
+#include "game/flow/preferences.h"
 
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
@@ -87,15 +89,14 @@ bool GameApp::start() {
     engine::Services& services = m_world->services();
     services.log = &m_console;
     services.prefs = m_prefs.get();
+    Preferences::bindStore(*m_prefs);
     m_platform = std::make_unique<engine::Platform>(m_console, m_options.headless);
     m_platform->setProfile(m_options.platform == "desktop" ? engine::PlatformProfile::Desktop
                                                            : engine::PlatformProfile::Android);
     services.platform = m_platform.get();
     services.random.reseed(m_options.seed);
     m_world->scenes().setContent(&m_content);
-    m_physics = std::make_unique<engine::PhysicsWorld>(*m_world);
-    m_audio = std::make_unique<engine::AudioSystem>(*m_world);
-    m_gui = std::make_unique<engine::GuiSystem>(*m_world);
+    m_systems = std::make_unique<GameSystems>(*m_world);
     return true;
 }
 
@@ -128,18 +129,7 @@ int GameApp::runScenario() {
         return 2;
     }
     engine::ScenarioRunner runner(*m_world, std::cout);
-    // UI widgets are pressed, released and clicked by path.
-    auto widgetStep = [this](const char* key, bool (engine::GuiSystem::*act)(engine::Entity)) {
-        return [this, key, act](const nlohmann::json& step, engine::ScenarioRunner& r) -> std::string {
-            std::string error;
-            const engine::Entity widget = r.entityAt(step, key, error);
-            if (!widget) return error;
-            return ((*m_gui).*act)(widget) ? std::string() : fmt::format("{} did not take the {}", r.world().pathOf(widget), key);
-        };
-    };
-    runner.addStep("press", widgetStep("press", &engine::GuiSystem::press));
-    runner.addStep("release", widgetStep("release", &engine::GuiSystem::release));
-    runner.addStep("click", widgetStep("click", &engine::GuiSystem::click));
+    addGameSteps(runner, *m_systems);
     return runner.run(*scenario, m_options.scenario);
 }
 
@@ -161,9 +151,7 @@ int GameApp::runDemo() {
 }
 
 void GameApp::shutdown() {
-    m_gui.reset();
-    m_audio.reset();
-    m_physics.reset();
+    m_systems.reset();
     m_world.reset();
     if (m_prefs) m_prefs->flush();
     m_prefs.reset();

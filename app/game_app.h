@@ -7,9 +7,7 @@
 #include "engine/reflect/registry.h"
 #include "engine/scene/content.h"
 
-#include "engine/audio/audio_system.h"
-#include "engine/physics/physics_world.h"
-#include "engine/ui/gui_system.h"
+#include "app/game_systems.h"
 
 #include <memory>
 #include <optional>
@@ -52,9 +50,7 @@ private:
     std::unique_ptr<engine::PreferenceStore> m_prefs;
     std::unique_ptr<engine::Platform> m_platform;
     std::unique_ptr<engine::World> m_world;
-    std::unique_ptr<engine::PhysicsWorld> m_physics;
-    std::unique_ptr<engine::AudioSystem> m_audio;
-    std::unique_ptr<engine::GuiSystem> m_gui;
+    std::unique_ptr<GameSystems> m_systems;
     std::size_t m_contentErrors = 0;
 };
 

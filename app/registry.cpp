@@ -4,19 +4,25 @@
 #include "engine/animation/register.h"
 #include "engine/audio/register.h"
 #include "engine/demo/register.h"
+#include "engine/navigation/register.h"
 #include "engine/physics/register.h"
 #include "engine/render/register.h"
 #include "engine/ui/register.h"
+#include "game/register.h"
+#include "kits/register.h"
 
 namespace game {
 
 void registerAllComponents(engine::ClassRegistry& registry) {
     engine::registerPhysicsComponents(registry);
+    engine::registerNavigationComponents(registry);
     engine::registerUiComponents(registry);
     engine::registerAnimationComponents(registry);
     engine::registerAudioComponents(registry);
     engine::registerRenderComponents(registry);
     engine::registerDemoComponents(registry);
+    kits::registerKits(registry);
+    registerGameComponents(registry);
 }
 
 } // namespace game

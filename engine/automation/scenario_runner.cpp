@@ -116,7 +116,7 @@ std::string ScenarioRunner::stepKind(const Json& step) const {
     // JSON objects have no key order, so a step is known by which of the step words it holds.
     static constexpr const char* kBuiltIn[] = {"frames", "seconds", "timeScale", "load", "call", "message", "set",
                                                "get", "setActive", "spawn", "remove", "input", "print", "expect",
-                                               "expectLog", "expectEntity"};
+                                               "expectLog", "expectEntity", "expectPref", "repeat"};
     for (const char* k : kBuiltIn)
         if (step.contains(k)) return k;
     for (const auto& [k, handler] : m_steps)
@@ -239,9 +239,18 @@ std::string ScenarioRunner::runStep(const Json& step) {
         m_world.remove(e, step.value("delay", 0.f));
         return {};
     }
+    if (key == "repeat") {
+        // {"repeat": 5, "steps": [...]}: the inner steps again and again; the first error stops it.
+        if (!step[key].is_number_integer() || !step.contains("steps") || !step["steps"].is_array())
+            return "\"repeat\" needs a count and \"steps\"";
+        for (int i = 0; i < step[key].get<int>(); ++i)
+            for (const Json& inner : step["steps"])
+                if (std::string error = runStep(inner); !error.empty()) return error;
+        return {};
+    }
     if (key == "input") return input(step[key]);
     if (key == "print") return print(step);
-    if (key == "expect" || key == "expectLog" || key == "expectEntity") return expect(step);
+    if (key == "expect" || key == "expectLog" || key == "expectEntity" || key == "expectPref") return expect(step);
     return fmt::format("unknown step \"{}\"", key);
 }
 
@@ -344,6 +353,15 @@ std::string ScenarioRunner::expect(const Json& step) {
         if (m_capture.contains(line) != wanted)
             return fmt::format("log line \"{}\" {}", line, wanted ? "was not written" : "was written");
         emit({{"expectLog", line}, {"ok", true}});
+        return {};
+    }
+    if (key == "expectPref") {
+        if (!step[key].is_string() || !step.contains("equals")) return "\"expectPref\" needs a key and \"equals\"";
+        const std::string name = step[key].get<std::string>();
+        PreferenceStore& prefs = *m_world.services().prefs;
+        const Json actual = prefs.hasKey(name) ? Json(prefs.getInt(name)) : Json(nullptr);
+        if (actual != step["equals"]) return fmt::format("preference {}: expected {}, got {}", name, step["equals"].dump(), actual.dump());
+        emit({{"expectPref", name}, {"ok", true}, {"value", actual}});
         return {};
     }
     if (key == "expectEntity") {

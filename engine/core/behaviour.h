@@ -26,6 +26,8 @@ namespace engine {
 
 class World;
 struct Services;
+template <class T>
+class Describe; // a class lists its fields and operations in a static describe(Describe<T>&)
 struct Collision;
 struct TriggerContact;
 

@@ -39,6 +39,8 @@ public:
     virtual void afterFrameTicks() {}
     virtual void afterLateTicks() {}
     virtual void entityRemoved(EntityId) {}
+    // A scene became the active one (its entities are live).
+    virtual void sceneLoaded(int /*index*/) {}
 };
 
 class World {
@@ -64,6 +66,7 @@ public:
 
     void addSystem(System& system) { m_systems.push_back(&system); }
     void removeSystem(System& system);
+    const std::vector<System*>& systems() const { return m_systems; }
 
     // --- entities --------------------------------------------------------------------------------
     Entity createEntity(std::string name, Entity parent = {});

@@ -25,7 +25,9 @@ ShapeParams baseParams(const Collider& c, ShapeKind kind, const Vec3& scale) {
     return p;
 }
 
-float axisOf(const Vec3& v, Axis axis) { return v[static_cast<int>(axis)]; }
+float axisOf(const Vec3& v, Axis axis) {
+    return v[static_cast<int>(axis)];
+}
 } // namespace
 
 std::span<const std::string_view> enumNames(Axis) {
@@ -47,7 +49,9 @@ void Collider::onDisable() {
     m_handle = {};
 }
 
-Collider::~Collider() { Collider::onDisable(); }
+Collider::~Collider() {
+    Collider::onDisable();
+}
 
 ShapeParams BoxCollider::shapeParams(const Vec3& scale) const {
     ShapeParams p = baseParams(*this, ShapeKind::Box, scale);

@@ -24,8 +24,8 @@ std::span<const std::string_view> enumNames(Axis);
 // Everything a Bullet shape is built from, in world units; a change means the shape is rebuilt.
 struct ShapeParams {
     ShapeKind kind = ShapeKind::Box;
-    Vec3 extents{0.f};    // box/plane: half extents; sphere: x = radius; capsule: x = radius, y = half height
-    Vec3 center{0.f};     // offset from the entity origin in its (scaled) local frame
+    Vec3 extents{0.f}; // box/plane: half extents; sphere: x = radius; capsule: x = radius, y = half height
+    Vec3 center{0.f};  // offset from the entity origin in its (scaled) local frame
     Vec3 meshScale{1.f};
     Axis axis = Axis::Y;
     bool trigger = false;

@@ -3,6 +3,7 @@
 #include "engine/physics/collider.h"
 #include "engine/physics/contact.h"
 
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 #include <btBulletCollisionCommon.h>
 #include <btBulletDynamicsCommon.h>
 
@@ -19,13 +20,20 @@ constexpr int kBodyObject = 2;  // the object is a Rigidbody's
 constexpr float kContactSlop = 0.01f;
 constexpr float kTouchTolerance = 1e-3f;
 constexpr float kMaxRayLength = 1e5f;
-constexpr float kPlaneThickness = 1.f;
 constexpr float kStep = 0.02f;
 
-btVector3 toBt(const Vec3& v) { return {v.x, v.y, v.z}; }
-Vec3 toVec(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
-btQuaternion toBt(const Quat& q) { return {q.x, q.y, q.z, q.w}; }
-Quat toQuat(const btQuaternion& q) { return {q.w(), q.x(), q.y(), q.z()}; }
+btVector3 toBt(const Vec3& v) {
+    return {v.x, v.y, v.z};
+}
+Vec3 toVec(const btVector3& v) {
+    return {v.x(), v.y(), v.z()};
+}
+btQuaternion toBt(const Quat& q) {
+    return {q.x, q.y, q.z, q.w};
+}
+Quat toQuat(const btQuaternion& q) {
+    return {q.w(), q.x(), q.y(), q.z()};
+}
 
 struct Pose {
     Vec3 position{0.f};
@@ -38,7 +46,9 @@ Pose poseOf(Entity e) {
     return {t.position(), t.rotation()};
 }
 
-btTransform toBt(const Pose& p) { return btTransform(toBt(p.rotation), toBt(p.position)); }
+btTransform toBt(const Pose& p) {
+    return btTransform(toBt(p.rotation), toBt(p.position));
+}
 
 btTransform shapeWorld(const Pose& entity, const Vec3& center) {
     return btTransform(toBt(entity.rotation), toBt(entity.position + entity.rotation * center));
@@ -103,6 +113,7 @@ struct PhysicsWorld::State {
         float drag = -1.f;
         float angularDrag = -1.f;
         bool gravity = true;
+        bool frozen = false;
         Pose last;
         Vec3 velocityBefore{0.f}; // at the start of the step: contacts report the approach, not the bounce
     };
@@ -169,7 +180,8 @@ struct PhysicsWorld::State {
         const Body& b = bodies[static_cast<std::size_t>(index)];
         if (b.solids.empty()) return kNoIndex;
         const bool compound = b.compound && b.body->getCollisionShape() == b.compound.get();
-        if (compound && child >= 0 && static_cast<std::size_t>(child) < b.solids.size()) return b.solids[child];
+        if (compound && child >= 0 && static_cast<std::size_t>(child) < b.solids.size())
+            return b.solids[child];
         return b.solids.front();
     }
 
@@ -209,7 +221,8 @@ struct PhysicsWorld::State {
             for (const Behaviour* component : r->components)
                 if (component->id().type == rigidType) {
                     const BodyHandle h = static_cast<const RigidBody*>(component)->handle();
-                    if (h.index < bodies.size() && bodies[h.index].alive && bodies[h.index].generation == h.generation)
+                    if (h.index < bodies.size() && bodies[h.index].alive &&
+                        bodies[h.index].generation == h.generation)
                         return h.index;
                 }
         return kNoIndex;
@@ -219,9 +232,12 @@ struct PhysicsWorld::State {
     std::unique_ptr<btCollisionShape> makeShape(Shape& s) {
         const ShapeParams& p = s.params;
         switch (p.kind) {
-        case ShapeKind::Box: return std::make_unique<btBoxShape>(toBt(p.extents));
-        case ShapeKind::Plane: return std::make_unique<btBoxShape>(toBt(p.extents));
-        case ShapeKind::Sphere: return std::make_unique<btSphereShape>(p.extents.x);
+        case ShapeKind::Box:
+            return std::make_unique<btBoxShape>(toBt(p.extents));
+        case ShapeKind::Plane:
+            return std::make_unique<btBoxShape>(toBt(p.extents));
+        case ShapeKind::Sphere:
+            return std::make_unique<btSphereShape>(p.extents.x);
         case ShapeKind::Capsule: {
             const float radius = p.extents.x;
             const float cylinder = std::max(0.f, 2.f * (p.extents.y - radius));
@@ -358,18 +374,22 @@ struct PhysicsWorld::State {
             shape = shapes[b.solids.front()].shape.get();
         } else if (!b.solids.empty()) {
             b.compound = std::make_unique<btCompoundShape>(true, static_cast<int>(b.solids.size()));
-            for (const std::uint32_t s : b.solids) b.compound->addChildShape(localIn(bodyWorld, s), shapes[s].shape.get());
+            for (const std::uint32_t s : b.solids)
+                b.compound->addChildShape(localIn(bodyWorld, s), shapes[s].shape.get());
             shape = b.compound.get();
         }
         b.kinematic = c.isKinematic;
         b.mass = b.kinematic ? 0.f : std::max(c.mass, 1e-4f);
         btVector3 inertia(0.f, 0.f, 0.f);
         if (b.mass > 0.f) {
-            if (shape == &emptyShape) inertia = btVector3(1.f, 1.f, 1.f) * b.mass;
-            else shape->calculateLocalInertia(b.mass, inertia);
+            if (shape == &emptyShape)
+                inertia = btVector3(1.f, 1.f, 1.f) * b.mass;
+            else
+                shape->calculateLocalInertia(b.mass, inertia);
         }
         if (!b.body) {
-            b.body = std::make_unique<btRigidBody>(btRigidBody::btRigidBodyConstructionInfo(b.mass, nullptr, shape, inertia));
+            b.body = std::make_unique<btRigidBody>(
+                btRigidBody::btRigidBodyConstructionInfo(b.mass, nullptr, shape, inertia));
         } else {
             b.body->setCollisionShape(shape);
             b.body->setMassProps(b.mass, inertia);
@@ -400,6 +420,7 @@ struct PhysicsWorld::State {
         b.dirty = false;
         b.drag = -1.f;
         b.gravity = !c.useGravity; // forces the settings below to be applied
+        b.frozen = !c.freezeRotation;
         applySettings(b);
         for (const std::uint32_t f : b.followers) {
             shapes[f].local = localIn(bodyWorld, f);
@@ -419,6 +440,11 @@ struct PhysicsWorld::State {
             b.angularDrag = c.angularDrag;
             r.setDamping(damping(c.drag), damping(c.angularDrag));
         }
+        if (b.frozen != c.freezeRotation) {
+            b.frozen = c.freezeRotation;
+            r.setAngularFactor(c.freezeRotation ? btVector3(0.f, 0.f, 0.f) : btVector3(1.f, 1.f, 1.f));
+            if (c.freezeRotation) r.setAngularVelocity(btVector3(0.f, 0.f, 0.f));
+        }
         if (b.gravity != c.useGravity) {
             b.gravity = c.useGravity;
             const int flags = r.getFlags() & ~BT_DISABLE_WORLD_GRAVITY;
@@ -435,7 +461,7 @@ struct PhysicsWorld::State {
         ignorePair(*a, *b, ignore);
         if (ignore && a->getBroadphaseHandle() && b->getBroadphaseHandle())
             dynamics.getPairCache()->removeOverlappingPair(a->getBroadphaseHandle(), b->getBroadphaseHandle(),
-                                                          &dispatcher);
+                                                           &dispatcher);
     }
 
     // --- the per-step comparison with the entities --------------------------------------------
@@ -482,7 +508,8 @@ struct PhysicsWorld::State {
         }
         if (rebuilt) {
             rebuilt = false;
-            for (const auto& pair : ignored) applyIgnore(pair, true);
+            for (const auto& pair : ignored)
+                applyIgnore(pair, true);
         }
     }
 
@@ -530,7 +557,8 @@ struct PhysicsWorld::State {
             }
         }
         std::sort(current.begin(), current.end(), [](const Pair& x, const Pair& y) { return x.before(y); });
-        current.erase(std::unique(current.begin(), current.end(), [](const Pair& x, const Pair& y) { return x.same(y); }),
+        current.erase(std::unique(current.begin(), current.end(),
+                                  [](const Pair& x, const Pair& y) { return x.same(y); }),
                       current.end());
 
         events.clear();
@@ -562,7 +590,8 @@ struct PhysicsWorld::State {
         }
     }
 
-    void deliverSide(const Event& e, ShapeHandle self, ShapeHandle other, const Vec3& normal, const Vec3& relative) {
+    void deliverSide(const Event& e, ShapeHandle self, ShapeHandle other, const Vec3& normal,
+                     const Vec3& relative) {
         Shape* me = shape(self);
         Shape* them = shape(other);
         if (!me || !them) return;
@@ -574,11 +603,15 @@ struct PhysicsWorld::State {
         const auto send = [&](Entity target) {
             if (e.pair.trigger) {
                 const TriggerContact contact{theirs, theirs->entity(), mine};
-                sendTo(target, [&](Behaviour& c) { e.enter ? c.onTriggerEnter(contact) : c.onTriggerExit(contact); });
+                sendTo(target,
+                       [&](Behaviour& c) { e.enter ? c.onTriggerEnter(contact) : c.onTriggerExit(contact); });
             } else {
-                const Collision collision{theirs, theirs->entity(), bodyComponent(other.index), mine, e.pair.point,
-                                          normal, relative};
-                sendTo(target, [&](Behaviour& c) { e.enter ? c.onCollisionEnter(collision) : c.onCollisionExit(collision); });
+                const Collision collision{theirs,  theirs->entity(), bodyComponent(other.index),
+                                          mine,    e.pair.point,     normal,
+                                          relative};
+                sendTo(target, [&](Behaviour& c) {
+                    e.enter ? c.onCollisionEnter(collision) : c.onCollisionExit(collision);
+                });
             }
         };
         send(own);
@@ -595,7 +628,8 @@ struct PhysicsWorld::State {
     }
 
     bool objectAccepted(const btCollisionObject& o, std::uint32_t mask, bool triggers) const {
-        if (o.getUserIndex() == kShapeObject) return accepts(static_cast<std::uint32_t>(o.getUserIndex2()), mask, triggers);
+        if (o.getUserIndex() == kShapeObject)
+            return accepts(static_cast<std::uint32_t>(o.getUserIndex2()), mask, triggers);
         return o.getUserIndex() == kBodyObject; // a body's children are checked one by one
     }
 
@@ -619,8 +653,11 @@ struct PhysicsWorld::State {
 struct PhysicsWorld::State::RayQuery final : btCollisionWorld::RayResultCallback {
     RayQuery(State& s, std::uint32_t mask, bool triggers, const Vec3& from, const Vec3& dir, float length,
              std::vector<RaycastHit>* all)
-        : state(s), layerMask(mask), includeTriggers(triggers), origin(from), direction(dir), rayLength(length),
-          hits(all) {}
+        : state(s), layerMask(mask), includeTriggers(triggers), origin(from), direction(dir),
+          rayLength(length), hits(all) {
+        // Bullet's default convex ray test reports hits beside rotated boxes; GJK does not.
+        m_flags = btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
+    }
 
     bool needsCollision(btBroadphaseProxy* proxy) const override {
         return state.objectAccepted(*static_cast<const btCollisionObject*>(proxy->m_clientObject), layerMask,
@@ -632,9 +669,9 @@ struct PhysicsWorld::State::RayQuery final : btCollisionWorld::RayResultCallback
         const int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
         const std::uint32_t i = state.shapeAt(*r.m_collisionObject, child);
         if (!state.accepts(i, layerMask, includeTriggers)) return m_closestHitFraction;
-        const btVector3 normal = normalInWorldSpace
-                                     ? r.m_hitNormalLocal
-                                     : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        const btVector3 normal =
+            normalInWorldSpace ? r.m_hitNormalLocal
+                               : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
         RaycastHit hit;
         hit.distance = r.m_hitFraction * rayLength;
         hit.point = origin + direction * hit.distance;
@@ -663,7 +700,8 @@ struct PhysicsWorld::State::RayQuery final : btCollisionWorld::RayResultCallback
 };
 
 struct PhysicsWorld::State::OverlapQuery final : btCollisionWorld::ContactResultCallback {
-    OverlapQuery(State& s, std::uint32_t mask, bool triggers) : state(s), layerMask(mask), includeTriggers(triggers) {
+    OverlapQuery(State& s, std::uint32_t mask, bool triggers)
+        : state(s), layerMask(mask), includeTriggers(triggers) {
         m_closestDistanceThreshold = kTouchTolerance;
     }
 
@@ -679,8 +717,9 @@ struct PhysicsWorld::State::OverlapQuery final : btCollisionWorld::ContactResult
         const btCollisionObjectWrapper* other = aIsProbe ? b : a;
         // A compound's child arrives as its own shape, which carries its slot; a mesh's triangles do not.
         const int own = other->getCollisionShape()->getUserIndex();
-        const std::uint32_t i = own >= 0 ? static_cast<std::uint32_t>(own)
-                                         : state.shapeAt(*other->getCollisionObject(), aIsProbe ? indexB : indexA);
+        const std::uint32_t i = own >= 0
+                                    ? static_cast<std::uint32_t>(own)
+                                    : state.shapeAt(*other->getCollisionObject(), aIsProbe ? indexB : indexA);
         if (state.accepts(i, layerMask, includeTriggers)) state.found.push_back(i);
         return 0.f;
     }
@@ -694,6 +733,7 @@ struct PhysicsWorld::State::OverlapQuery final : btCollisionWorld::ContactResult
 
 PhysicsWorld::PhysicsWorld(World& world) : m_world(world), m_state(std::make_unique<State>(world)) {
     world.services().physics = this;
+    world.addSystem(*this);
     std::vector<RigidBody*> bodies;
     world.findAll(bodies);
     for (RigidBody* b : bodies)
@@ -729,7 +769,9 @@ void PhysicsWorld::physicsStep(float dt) {
     s.deliver();
 }
 
-void PhysicsWorld::syncTransforms() { m_state->sync(); }
+void PhysicsWorld::syncTransforms() {
+    m_state->sync();
+}
 
 void PhysicsWorld::setGravity(const Vec3& gravity) {
     m_gravity = gravity;
@@ -742,7 +784,9 @@ void PhysicsWorld::setGravity(const Vec3& gravity) {
         }
 }
 
-std::size_t PhysicsWorld::contactCount() const { return m_state->pairs.size(); }
+std::size_t PhysicsWorld::contactCount() const {
+    return m_state->pairs.size();
+}
 
 std::optional<RaycastHit> PhysicsWorld::raycast(const Vec3& origin, const Vec3& direction, float maxDistance,
                                                 std::uint32_t layerMask, bool includeTriggers) {
@@ -757,8 +801,8 @@ std::optional<RaycastHit> PhysicsWorld::raycast(const Vec3& origin, const Vec3& 
     return q.best;
 }
 
-void PhysicsWorld::raycastAll(const Vec3& origin, const Vec3& direction, float maxDistance, std::uint32_t layerMask,
-                              std::vector<RaycastHit>& out, bool includeTriggers) {
+void PhysicsWorld::raycastAll(const Vec3& origin, const Vec3& direction, float maxDistance,
+                              std::uint32_t layerMask, std::vector<RaycastHit>& out, bool includeTriggers) {
     out.clear();
     State& s = *m_state;
     s.flush();
@@ -767,7 +811,8 @@ void PhysicsWorld::raycastAll(const Vec3& origin, const Vec3& direction, float m
     const float length = std::min(maxDistance, kMaxRayLength);
     State::RayQuery q(s, layerMask, includeTriggers, origin, dir, length, &out);
     s.dynamics.rayTest(toBt(origin), toBt(origin + dir * length), q);
-    std::sort(out.begin(), out.end(), [](const RaycastHit& a, const RaycastHit& b) { return a.distance < b.distance; });
+    std::sort(out.begin(), out.end(),
+              [](const RaycastHit& a, const RaycastHit& b) { return a.distance < b.distance; });
 }
 
 void PhysicsWorld::overlapSphere(const Vec3& centre, float radius, std::uint32_t layerMask,
@@ -784,7 +829,8 @@ void PhysicsWorld::overlapSphere(const Vec3& centre, float radius, std::uint32_t
     std::sort(s.found.begin(), s.found.end(),
               [&](std::uint32_t a, std::uint32_t b) { return s.shapes[a].seq < s.shapes[b].seq; });
     s.found.erase(std::unique(s.found.begin(), s.found.end()), s.found.end());
-    for (const std::uint32_t i : s.found) out.push_back(s.shapes[i].collider);
+    for (const std::uint32_t i : s.found)
+        out.push_back(s.shapes[i].collider);
 }
 
 void PhysicsWorld::ignoreCollision(Collider& a, Collider& b, bool ignore) {
@@ -793,7 +839,8 @@ void PhysicsWorld::ignoreCollision(Collider& a, Collider& b, bool ignore) {
     if (!s.shape(a.m_handle) || !s.shape(b.m_handle)) return;
     const auto pair = std::make_pair(a.m_handle, b.m_handle);
     const auto same = [&](const auto& p) {
-        return (p.first == pair.first && p.second == pair.second) || (p.first == pair.second && p.second == pair.first);
+        return (p.first == pair.first && p.second == pair.second) ||
+               (p.first == pair.second && p.second == pair.first);
     };
     std::erase_if(s.ignored, same);
     if (ignore) s.ignored.push_back(pair);
@@ -834,10 +881,18 @@ void PhysicsWorld::addForce(BodyHandle body, const Vec3& force, ForceMode mode) 
     r->activate(true);
     const float mass = r->getInvMass() > 0.f ? 1.f / r->getInvMass() : 0.f;
     switch (mode) {
-    case ForceMode::Force: r->applyCentralForce(toBt(force)); break;
-    case ForceMode::Acceleration: r->applyCentralForce(toBt(force * mass)); break;
-    case ForceMode::Impulse: r->applyCentralImpulse(toBt(force)); break;
-    case ForceMode::VelocityChange: r->setLinearVelocity(r->getLinearVelocity() + toBt(force)); break;
+    case ForceMode::Force:
+        r->applyCentralForce(toBt(force));
+        break;
+    case ForceMode::Acceleration:
+        r->applyCentralForce(toBt(force * mass));
+        break;
+    case ForceMode::Impulse:
+        r->applyCentralImpulse(toBt(force));
+        break;
+    case ForceMode::VelocityChange:
+        r->setLinearVelocity(r->getLinearVelocity() + toBt(force));
+        break;
     }
 }
 

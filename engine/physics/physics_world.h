@@ -36,7 +36,7 @@ class PhysicsWorld final : public System {
 public:
     static constexpr float kFar = std::numeric_limits<float>::infinity();
 
-    // Attach with world.addSystem(physics). It must not outlive the world.
+    // Attaches itself to the world it is made with, and must not outlive it.
     explicit PhysicsWorld(World& world);
     ~PhysicsWorld() override;
     PhysicsWorld(const PhysicsWorld&) = delete;
@@ -69,8 +69,8 @@ public:
     Vec3 angularVelocity(BodyHandle body);
     void setAngularVelocity(BodyHandle body, const Vec3& velocity);
     void addForce(BodyHandle body, const Vec3& force, ForceMode mode);
-    void addExplosionForce(BodyHandle body, float strength, const Vec3& centre, float radius, float upwardsModifier,
-                           ForceMode mode);
+    void addExplosionForce(BodyHandle body, float strength, const Vec3& centre, float radius,
+                           float upwardsModifier, ForceMode mode);
     void sleep(BodyHandle body);
     void wakeUp(BodyHandle body);
     bool isSleeping(BodyHandle body);

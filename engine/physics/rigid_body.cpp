@@ -9,12 +9,15 @@
 namespace engine {
 
 std::span<const std::string_view> enumNames(ForceMode) {
-    static constexpr std::array<std::string_view, 4> kNames{"Force", "Impulse", "VelocityChange", "Acceleration"};
+    static constexpr std::array<std::string_view, 4> kNames{"Force", "Impulse", "VelocityChange",
+                                                            "Acceleration"};
     return kNames;
 }
 
 namespace {
-PhysicsWorld* physicsOf(const Behaviour& b) { return b.services().physics; }
+PhysicsWorld* physicsOf(const Behaviour& b) {
+    return b.services().physics;
+}
 } // namespace
 
 Vec3 RigidBody::velocity() const {
@@ -41,7 +44,8 @@ void RigidBody::addForce(const Vec3& force, ForceMode mode) {
 
 void RigidBody::addExplosionForce(float strength, const Vec3& centre, float radius, float upwardsModifier,
                                   ForceMode mode) {
-    if (PhysicsWorld* p = physicsOf(*this)) p->addExplosionForce(m_handle, strength, centre, radius, upwardsModifier, mode);
+    if (PhysicsWorld* p = physicsOf(*this))
+        p->addExplosionForce(m_handle, strength, centre, radius, upwardsModifier, mode);
 }
 
 void RigidBody::sleep() {
@@ -66,14 +70,17 @@ void RigidBody::onDisable() {
     m_handle = {};
 }
 
-RigidBody::~RigidBody() { RigidBody::onDisable(); }
+RigidBody::~RigidBody() {
+    RigidBody::onDisable();
+}
 
 void RigidBody::describe(Describe<RigidBody>& d) {
     d.field("mass", &RigidBody::mass)
         .field("drag", &RigidBody::drag)
         .field("angularDrag", &RigidBody::angularDrag)
         .field("useGravity", &RigidBody::useGravity)
-        .field("isKinematic", &RigidBody::isKinematic);
+        .field("isKinematic", &RigidBody::isKinematic)
+        .field("freezeRotation", &RigidBody::freezeRotation);
     d.op("Sleep", &RigidBody::sleep).op("WakeUp", &RigidBody::wakeUp);
 }
 

@@ -27,10 +27,11 @@ std::span<const std::string_view> enumNames(ForceMode);
 class RigidBody final : public Behaviour {
 public:
     float mass = 1.f;
-    float drag = 0.f;           // per second: velocity loses drag * dt of itself each step
+    float drag = 0.f; // per second: velocity loses drag * dt of itself each step
     float angularDrag = 0.05f;
     bool useGravity = true;
     bool isKinematic = false;
+    bool freezeRotation = false; // contacts never turn the body (characters stay upright)
 
     Vec3 velocity() const;
     void setVelocity(const Vec3& velocity);

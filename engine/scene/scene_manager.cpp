@@ -85,6 +85,7 @@ void SceneManager::activate(int index, StagedTree& staged) {
     m_activeIndex = index;
     for (const Entity& e : staged.keep) m_world.keepAcrossScenes(e);
     m_world.commitStaged(staged.roots);
+    for (System* s : m_world.systems()) s->sceneLoaded(index);
 }
 
 void SceneManager::reportErrors(const std::vector<DataError>& errors) {

@@ -94,7 +94,8 @@ TEST_F(ContactEvents, ShapeOnChildBelongsToTheParentBodyAndBothHear) {
 TEST_F(ContactEvents, SimultaneousContactsGoOutInCreationOrder) {
     ground();
     // Created in one order, placed so they land in the same step whatever the pointer values.
-    for (const char* name : {"c", "a", "b"}) logContacts(ball(name, {static_cast<float>(name[0] - 'a') * 2.f, 1.f, 0.f}));
+    for (const char* name : {"c", "a", "b"})
+        logContacts(ball(name, {static_cast<float>(name[0] - 'a') * 2.f, 1.f, 0.f}));
     seconds(1.0);
     EXPECT_EQ(events, (Events{"c enter ground", "a enter ground", "b enter ground"}));
 }
@@ -119,7 +120,8 @@ TEST_F(ContactEvents, RemovalAndDisableEndContactsSilently) {
     floor.addComponent<DisableOther>();
     logContacts(ball("late", {0.f, 0.6f, 0.f}));
     seconds(0.5);
-    EXPECT_EQ(events, (Events{"ground enter late"})) << "the ground disabled the ball before its side was told";
+    EXPECT_EQ(events, (Events{"ground enter late"}))
+        << "the ground disabled the ball before its side was told";
     EXPECT_EQ(physics->contactCount(), 0u);
 }
 
@@ -130,7 +132,8 @@ TEST_F(ContactEvents, TimeScaleZeroFreezesMotionAndContacts) {
     world().frame();
     const Vec3 before = b.transform().position();
     world().time().setTimeScale(0.f);
-    for (int i = 0; i < 120; ++i) world().frame();
+    for (int i = 0; i < 120; ++i)
+        world().frame();
     EXPECT_EQ(b.transform().position(), before);
     EXPECT_TRUE(events.empty());
     world().time().setTimeScale(1.f);

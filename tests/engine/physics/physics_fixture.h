@@ -19,7 +19,9 @@ namespace test {
 // Writes every contact event it receives as "receiver kind other".
 struct ContactLog : engine::Behaviour {
     std::vector<std::string>* out = nullptr;
-    void write(const char* kind, const engine::Entity& other) { out->push_back(entity().name() + " " + kind + " " + other.name()); }
+    void write(const char* kind, const engine::Entity& other) {
+        out->push_back(entity().name() + " " + kind + " " + other.name());
+    }
     void onCollisionEnter(const engine::Collision& c) override { write("enter", c.entity); }
     void onCollisionExit(const engine::Collision& c) override { write("exit", c.entity); }
     void onTriggerEnter(const engine::TriggerContact& c) override { write("trigger-enter", c.entity); }
@@ -33,7 +35,6 @@ protected:
         t.registry.add<ContactLog>("ContactLog");
         t.make();
         physics = std::make_unique<engine::PhysicsWorld>(world());
-        world().addSystem(*physics);
     }
     void TearDown() override { physics.reset(); }
 
@@ -44,7 +45,8 @@ protected:
         e.addComponent<engine::PlaneCollider>().size = {100.f, 100.f};
         return e;
     }
-    engine::Entity box(const std::string& name, const engine::Vec3& position, const engine::Vec3& size = engine::Vec3(1.f)) {
+    engine::Entity box(const std::string& name, const engine::Vec3& position,
+                       const engine::Vec3& size = engine::Vec3(1.f)) {
         engine::Entity e = world().createEntity(name);
         e.transform().setPosition(position);
         e.addComponent<engine::BoxCollider>().size = size;

@@ -17,7 +17,9 @@ protected:
     }
 };
 
-std::string nameOf(const std::optional<RaycastHit>& hit) { return hit ? hit->entity.name() : "none"; }
+std::string nameOf(const std::optional<RaycastHit>& hit) {
+    return hit ? hit->entity.name() : "none";
+}
 
 } // namespace
 
@@ -29,11 +31,8 @@ TEST_F(Queries, RaycastFindsTheNearestHitAllowedByTheMask) {
         float distance;
     };
     const Case cases[] = {
-        {kAllLayers, 100.f, "box1", 4.5f},
-        {~(1u << 1), 100.f, "box2", 9.5f},
-        {1u << 3, 100.f, "box3", 14.5f},
-        {1u << 0, 100.f, "none", 0.f},
-        {kAllLayers, 4.f, "none", 0.f}, // stops short of the first face
+        {kAllLayers, 100.f, "box1", 4.5f}, {~(1u << 1), 100.f, "box2", 9.5f}, {1u << 3, 100.f, "box3", 14.5f},
+        {1u << 0, 100.f, "none", 0.f},     {kAllLayers, 4.f, "none", 0.f}, // stops short of the first face
     };
     for (const Case& c : cases) {
         const auto hit = physics->raycast({0.f, 0.f, 0.f}, {0.f, 0.f, 1.f}, c.maxDistance, c.mask);
@@ -51,7 +50,8 @@ TEST_F(Queries, RaycastAllIsNearestFirstAndTriggersOnlyWhenAsked) {
     std::vector<RaycastHit> hits;
     physics->raycastAll({0.f, 0.f, 0.f}, {0.f, 0.f, 2.f}, 100.f, kAllLayers, hits);
     std::vector<std::string> names;
-    for (const RaycastHit& h : hits) names.push_back(h.entity.name());
+    for (const RaycastHit& h : hits)
+        names.push_back(h.entity.name());
     EXPECT_EQ(names, (std::vector<std::string>{"box1", "box2", "box3"}));
     EXPECT_EQ(nameOf(physics->raycast({0.f, 0.f, 0.f}, {0.f, 0.f, 1.f})), "box1");
     EXPECT_EQ(nameOf(physics->raycast({0.f, 0.f, 0.f}, {0.f, 0.f, 1.f}, 100.f, kAllLayers, true)), "zone");
@@ -92,7 +92,8 @@ TEST_F(Queries, OverlapSphereIncludesShapesExactlyAtTheEdge) {
     for (const Case& c : cases) {
         physics->overlapSphere({0.f, 0.f, 0.f}, c.radius, kAllLayers, found);
         std::vector<std::string> names;
-        for (Collider* col : found) names.push_back(col->entity().name());
+        for (Collider* col : found)
+            names.push_back(col->entity().name());
         EXPECT_EQ(names, c.expected) << "radius " << c.radius;
     }
     physics->overlapSphere({0.f, 0.f, 0.f}, 100.f, 1u << 2, found);
@@ -127,6 +128,19 @@ TEST_F(Queries, MovedStaticShapeIsFoundAtItsNewPlaceAfterAStep) {
     const auto hit = physics->raycast({0.f, 30.f, 5.f}, {0.f, -1.f, 0.f});
     ASSERT_TRUE(hit);
     EXPECT_NEAR(hit->distance, 9.95f, 1e-3f);
+}
+
+TEST_F(Queries, RayBesideARotatedBoxMissesIt) {
+    Entity diamond = box("diamond", {0.f, 0.f, 0.f}, Vec3(4.f));
+    diamond.transform().setEulerAngles({0.f, 45.f, 0.f});
+    physics->syncTransforms();
+    // Passes within the box's bounds but outside the box (Bullet's default convex ray test hits it).
+    const Vec3 origin{0.883726f, 0.971192f, 3.329753f};
+    EXPECT_FALSE(physics->raycast(origin, {-0.865794f, -0.135161f, -0.481801f}, 20.f, 1u << 0));
+    const auto hit = physics->raycast(origin, {0.f, 0.f, -1.f}, 20.f, 1u << 0);
+    ASSERT_TRUE(hit);
+    EXPECT_NEAR(hit->distance, origin.z - (2.f * std::sqrt(2.f) - origin.x), 1e-3f)
+        << "meets the slanted face";
 }
 
 TEST_F(Queries, MeshColliderIsHitOnItsTriangles) {

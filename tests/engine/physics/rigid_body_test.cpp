@@ -46,7 +46,8 @@ TEST_F(Bodies, ExplosionPushesAwayFallsOffWithDistanceAndLifts) {
     RigidBody& near = floating("near", {2.f, 0.f, 0.f});
     RigidBody& far = floating("far", {-6.f, 0.f, 0.f});
     RigidBody& outside = floating("outside", {0.f, 0.f, 10.f});
-    for (RigidBody* rb : {&near, &far, &outside}) rb->addExplosionForce(100.f, centre, 8.f, 0.f, ForceMode::Impulse);
+    for (RigidBody* rb : {&near, &far, &outside})
+        rb->addExplosionForce(100.f, centre, 8.f, 0.f, ForceMode::Impulse);
     EXPECT_NEAR(near.velocity().x, 100.f * (1.f - 2.f / 8.f), 1e-3f);
     EXPECT_NEAR(far.velocity().x, -100.f * (1.f - 6.f / 8.f), 1e-3f);
     EXPECT_NEAR(near.velocity().y, 0.f, 1e-4f);
@@ -136,4 +137,20 @@ TEST_F(Bodies, SettledBodiesFallAsleep) {
     RigidBody& rb = *ball("b", {0.f, 0.5f, 0.f}).getComponent<RigidBody>();
     seconds(4.0);
     EXPECT_TRUE(rb.isSleeping());
+}
+
+TEST_F(Bodies, FrozenRotationKeepsACharacterUpright) {
+    ground();
+    // A box landing on its edge topples; with rotation frozen it lands and stays as it was.
+    for (const bool frozen : {false, true}) {
+        Entity e = box(frozen ? "frozen" : "free", {frozen ? 5.f : -5.f, 2.f, 0.f}, Vec3(1.f));
+        e.transform().setEulerAngles({0.f, 0.f, 30.f});
+        auto& body = e.addComponent<RigidBody>();
+        body.freezeRotation = frozen;
+        const Quat before = e.transform().rotation();
+        seconds(2.0);
+        const float turned = angle(before, e.transform().rotation());
+        if (frozen) EXPECT_LT(turned, 0.01f);
+        else EXPECT_GT(turned, 10.f);
+    }
 }

@@ -1,0 +1,191 @@
+// Path queries through the navigation layer against the same raw Detour calls, crowd updates, the
+// frame where every agent asks for a new path at once, and the navmesh build of a 2 km city.
+#include "city.h"
+
+#include "engine/navigation/nav_mesh_agent.h"
+
+#include <DetourNavMesh.h>
+#include <DetourNavMeshQuery.h>
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+
+using namespace engine;
+
+namespace physbench {
+namespace {
+
+constexpr float kCitySize = 420.f;
+constexpr int kPairs = 256;
+constexpr int kMaxPolys = 512;
+
+struct NavCity {
+    Scene scene;
+    std::vector<std::pair<Vec3, Vec3>> pairs;
+};
+
+NavCity& navCity() {
+    static std::unique_ptr<NavCity> city;
+    if (city) return *city;
+    city = std::make_unique<NavCity>();
+    Scene& s = city->scene;
+    fillBlockCity(s, kCitySize, 7u);
+    s.navigation = std::make_unique<NavigationWorld>(*s.world);
+    s.navigation->build();
+    unsigned seed = 11u;
+    std::vector<Vec3> path;
+    while (city->pairs.size() < kPairs) {
+        const Vec3 a = streetPoint(kCitySize, seed), b = streetPoint(kCitySize, seed);
+        if (s.navigation->findPath(a, b, path)) city->pairs.emplace_back(a, b);
+    }
+    return *city;
+}
+
+// The same calls the layer makes, straight to Detour.
+struct RawPath {
+    dtNavMeshQuery query;
+    const dtQueryFilter* filter = nullptr;
+    dtPolyRef polys[kMaxPolys];
+    float straight[kMaxPolys * 3];
+    unsigned char flags[kMaxPolys];
+    dtPolyRef refs[kMaxPolys];
+
+    int find(const Vec3& from, const Vec3& to) {
+        const float extents[3] = {2.f, 4.f, 2.f};
+        dtPolyRef startRef = 0, endRef = 0;
+        float start[3], end[3];
+        query.findNearestPoly(&from.x, extents, filter, &startRef, start);
+        query.findNearestPoly(&to.x, extents, filter, &endRef, end);
+        if (!startRef || !endRef) return 0;
+        int n = 0;
+        query.findPath(startRef, endRef, start, end, filter, polys, &n, kMaxPolys);
+        if (n == 0) return 0;
+        if (polys[n - 1] != endRef) query.closestPointOnPoly(polys[n - 1], end, end, nullptr);
+        int corners = 0;
+        query.findStraightPath(start, end, polys, n, straight, flags, refs, &corners, kMaxPolys);
+        return corners;
+    }
+};
+
+void pathBench(benchmark::State& state, bool ours) {
+    NavCity& city = navCity();
+    NavigationWorld& nav = *city.scene.navigation;
+    auto raw = std::make_unique<RawPath>();
+    raw->query.init(nav.navMesh(), 4096);
+    raw->filter = &nav.filter();
+    std::vector<Vec3> path;
+    path.reserve(kMaxPolys);
+    for (const auto& [a, b] : city.pairs) { // both sides must find the same corners
+        nav.findPath(a, b, path);
+        if (raw->find(a, b) != static_cast<int>(path.size())) return state.SkipWithError("paths differ");
+    }
+    std::size_t i = 0;
+    for (auto _ : state) {
+        const auto& [a, b] = city.pairs[i++ % kPairs];
+        if (ours)
+            nav.findPath(a, b, path);
+        else
+            benchmark::DoNotOptimize(raw->find(a, b));
+        benchmark::DoNotOptimize(path.data());
+    }
+}
+
+struct Crowd {
+    Scene scene;
+    std::vector<NavMeshAgent*> agents;
+    unsigned seed = 23u;
+};
+
+// Agents spread over the block city, each sent far across it.
+std::unique_ptr<Crowd> makeCrowd(int count) {
+    auto crowd = std::make_unique<Crowd>();
+    Scene& s = crowd->scene;
+    fillBlockCity(s, kCitySize, 7u);
+    s.navigation = std::make_unique<NavigationWorld>(*s.world);
+    s.navigation->build();
+    for (int i = 0; i < count; ++i) {
+        Entity e = s.world->createEntity("agent");
+        e.transform().setPosition(streetPoint(kCitySize, crowd->seed));
+        NavMeshAgent& agent = e.addComponent<NavMeshAgent>();
+        agent.setDestination(streetPoint(kCitySize, crowd->seed));
+        crowd->agents.push_back(&agent);
+    }
+    s.world->frames(120); // paths found, everyone walking
+    return crowd;
+}
+
+void crowdBench(benchmark::State& state, int count) {
+    const auto crowd = makeCrowd(count);
+    NavigationWorld& nav = *crowd->scene.navigation;
+    for (auto _ : state)
+        nav.afterFrameTicks();
+}
+
+double microseconds(std::chrono::steady_clock::duration d) {
+    return std::chrono::duration<double, std::micro>(d).count();
+}
+
+// Ticks of a 64-agent crowd; at one tick every agent is given a new destination.
+void repathBench(benchmark::State& state) {
+    const auto crowd = makeCrowd(64);
+    NavigationWorld& nav = *crowd->scene.navigation;
+    std::vector<double> steady, after;
+    std::vector<Vec3> destinations;
+    for (std::size_t i = 0; i < crowd->agents.size(); ++i)
+        destinations.push_back(streetPoint(kCitySize, crowd->seed));
+    for (auto _ : state) {
+        steady.clear();
+        after.clear();
+        for (int tick = 0; tick < 180; ++tick) {
+            const auto start = std::chrono::steady_clock::now();
+            if (tick == 120)
+                for (std::size_t i = 0; i < crowd->agents.size(); ++i)
+                    crowd->agents[i]->setDestination(destinations[i]);
+            nav.afterFrameTicks();
+            (tick < 120 ? steady : after).push_back(microseconds(std::chrono::steady_clock::now() - start));
+        }
+    }
+    std::sort(steady.begin(), steady.end());
+    const double median = steady[steady.size() / 2];
+    const double worst = *std::max_element(after.begin(), after.end());
+    state.counters["median_tick_us"] = median;
+    state.counters["worst_repath_tick_us"] = worst;
+    state.counters["worst_over_median"] = worst / median;
+}
+
+void buildBench(benchmark::State& state) {
+    NavBuildReport report;
+    for (auto _ : state) {
+        Scene s;
+        fillBlockCity(s, 2000.f, 5u);
+        s.navigation = std::make_unique<NavigationWorld>(*s.world);
+        NavGeometry geometry;
+        s.navigation->gather(geometry);
+        report = s.navigation->build(geometry);
+    }
+    state.counters["build_s"] = report.seconds;
+    state.counters["mesh_MB"] = static_cast<double>(report.meshBytes) / 1e6;
+    state.counters["peak_build_MB"] = static_cast<double>(report.peakBuildBytes) / 1e6;
+    state.counters["tiles"] = report.tiles;
+    state.counters["polygons"] = report.polygons;
+    if (!report.ok) state.SkipWithError("navmesh build failed");
+}
+
+const bool kRegistered = [] {
+    for (const bool ours : {false, true})
+        benchmark::RegisterBenchmark(ours ? "path/ours" : "path/raw", pathBench, ours)
+            ->Unit(benchmark::kMicrosecond);
+    for (const int n : {16, 64})
+        benchmark::RegisterBenchmark(("crowd/" + std::to_string(n)).c_str(), crowdBench, n)
+            ->Unit(benchmark::kMicrosecond)
+            ->Iterations(2000);
+    benchmark::RegisterBenchmark("crowd/repath_tick/64", repathBench)
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("navmesh/build/2km", buildBench)->Iterations(1)->Unit(benchmark::kSecond);
+    return true;
+}();
+
+} // namespace
+} // namespace physbench

@@ -1,0 +1,402 @@
+#include "engine/navigation/navigation_world.h"
+
+#include "engine/physics/collider.h"
+#include "engine/physics/rigid_body.h"
+
+#include <DetourCrowd.h>
+#include <DetourNavMesh.h>
+#include <DetourNavMeshQuery.h>
+
+#include <array>
+#include <limits>
+
+namespace engine {
+
+namespace {
+
+constexpr unsigned short kWalkFlag = 1;
+constexpr int kMaxPathPolys = 512;
+constexpr int kQueryNodes = 4096;
+constexpr float kArrival = 0.1f; // the crowd slows on the last stretch, so "there" needs a margin
+constexpr float kWarp = 1e-3f;   // a transform further than this from what we wrote was moved by hand
+
+Vec3 toVec(const float* v) {
+    return {v[0], v[1], v[2]};
+}
+
+void addBox(NavGeometry& g, const Mat4& toWorld, const Vec3& center, const Vec3& half) {
+    std::array<Vec3, 8> c;
+    for (int i = 0; i < 8; ++i) {
+        const Vec3 sign((i & 1) ? 1.f : -1.f, (i & 2) ? 1.f : -1.f, (i & 4) ? 1.f : -1.f);
+        c[static_cast<std::size_t>(i)] = Vec3(toWorld * Vec4(center + sign * half, 1.f));
+    }
+    static constexpr int kFaces[6][4] = {{0, 1, 3, 2}, {4, 6, 7, 5}, {0, 4, 5, 1},
+                                         {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 5, 7, 3}};
+    for (const auto& f : kFaces) {
+        g.addTriangle(c[f[0]], c[f[1]], c[f[2]], false);
+        g.addTriangle(c[f[0]], c[f[2]], c[f[3]], false);
+    }
+}
+
+Vec3 capsuleHalf(const CapsuleCollider& c) {
+    Vec3 half(c.radius);
+    half[static_cast<int>(c.direction)] = std::max(c.radius, c.height * 0.5f);
+    return half;
+}
+
+} // namespace
+
+struct NavigationWorld::Agent {
+    bool alive = false;
+    std::uint32_t generation = 0;
+    NavMeshAgent* component = nullptr;
+    int crowd = -1;
+    Vec3 destination{0.f};
+    bool hasDestination = false;
+    bool stopped = false;
+    bool arrived = false;
+    bool queued = false;
+    Vec3 written{0.f};
+    float speed = -1.f, acceleration = -1.f, radius = -1.f, height = -1.f;
+};
+
+struct NavigationWorld::Detour {
+    dtNavMeshQuery query;
+    dtQueryFilter filter;
+    std::array<dtPolyRef, kMaxPathPolys> polys{};
+    std::array<float, kMaxPathPolys * 3> straight{};
+    std::array<unsigned char, kMaxPathPolys> flags{};
+    std::array<dtPolyRef, kMaxPathPolys> refs{};
+};
+
+void NavigationWorld::CrowdDeleter::operator()(dtCrowd* c) const {
+    dtFreeCrowd(c);
+}
+
+NavigationWorld::NavigationWorld(World& world, NavigationSettings settings)
+    : m_world(world), m_settings(settings), m_detour(std::make_unique<Detour>()) {
+    m_detour->filter.setIncludeFlags(kWalkFlag);
+    world.services().navigation = this;
+    world.addSystem(*this);
+    std::vector<NavMeshAgent*> existing;
+    world.findAll(existing);
+    for (NavMeshAgent* a : existing)
+        if (a->isActiveAndEnabled() && !a->m_handle) a->m_handle = addAgent(*a);
+}
+
+NavigationWorld::~NavigationWorld() {
+    if (m_world.services().navigation == this) m_world.services().navigation = nullptr;
+    m_world.removeSystem(*this);
+    for (Agent& a : m_agents)
+        if (a.alive) a.component->m_handle = {};
+}
+
+void NavigationWorld::sceneLoaded(int) { build(); }
+
+const dtQueryFilter& NavigationWorld::filter() const {
+    return m_detour->filter;
+}
+
+// --- building ---------------------------------------------------------------------------------------
+
+void NavigationWorld::gather(NavGeometry& out) const {
+    std::vector<Collider*> colliders;
+    m_world.findAll(colliders);
+    for (const Collider* c : colliders) {
+        if (!c->isActiveAndEnabled() || c->isTrigger) continue;
+        const RigidBody* body = c->entity().getComponentInParent<RigidBody>();
+        if (body && body->isActiveAndEnabled()) continue; // moves, so it is no part of the map
+        const Mat4 toWorld = c->transform().localToWorld();
+        const auto at = [&](const Vec3& local) { return Vec3(toWorld * Vec4(local + c->center, 1.f)); };
+        if (const auto* plane = dynamic_cast<const PlaneCollider*>(c)) {
+            const float x = plane->size.x * 0.5f, z = plane->size.y * 0.5f;
+            const Vec3 a = at({-x, 0.f, -z}), b = at({x, 0.f, -z}), cc = at({x, 0.f, z}),
+                       d = at({-x, 0.f, z});
+            out.addTriangle(a, cc, b, true);
+            out.addTriangle(a, d, cc, true);
+        } else if (const auto* mesh = dynamic_cast<const MeshCollider*>(c)) {
+            const auto vertex = [&](int i) {
+                const bool valid = i >= 0 && static_cast<std::size_t>(i) < mesh->vertices.size();
+                return at(valid ? mesh->vertices[static_cast<std::size_t>(i)] : Vec3(0.f));
+            };
+            for (std::size_t t = 0; t + 2 < mesh->triangles.size(); t += 3)
+                out.addTriangle(vertex(mesh->triangles[t]), vertex(mesh->triangles[t + 1]),
+                                vertex(mesh->triangles[t + 2]), true);
+        } else if (const auto* box = dynamic_cast<const BoxCollider*>(c)) {
+            addBox(out, toWorld, c->center, box->size * 0.5f);
+        } else if (const auto* sphere = dynamic_cast<const SphereCollider*>(c)) {
+            addBox(out, toWorld, c->center, Vec3(sphere->radius));
+        } else if (const auto* capsule = dynamic_cast<const CapsuleCollider*>(c)) {
+            addBox(out, toWorld, c->center, capsuleHalf(*capsule));
+        }
+    }
+}
+
+const NavBuildReport& NavigationWorld::build() {
+    NavGeometry geometry;
+    gather(geometry);
+    return build(geometry);
+}
+
+const NavBuildReport& NavigationWorld::build(const NavGeometry& geometry) {
+    m_crowd.reset(); // it points into the old mesh
+    for (Agent& a : m_agents)
+        a.crowd = -1;
+    m_mesh = buildNavMesh(geometry, m_settings.build, m_report);
+    if (!m_mesh) return m_report;
+    m_detour->query.init(m_mesh.get(), kQueryNodes);
+    m_crowd.reset(dtAllocCrowd());
+    if (!m_crowd || !m_crowd->init(m_settings.maxAgents, m_settings.maxAgentRadius, m_mesh.get())) {
+        m_crowd.reset();
+        return m_report;
+    }
+    m_crowd->getEditableFilter(0)->setIncludeFlags(kWalkFlag);
+    for (Agent& a : m_agents)
+        if (a.alive) {
+            place(a);
+            if (a.hasDestination && !a.arrived && !a.stopped) request(a);
+        }
+    return m_report;
+}
+
+// --- queries ----------------------------------------------------------------------------------------
+
+bool NavigationWorld::nearestPoint(const Vec3& point, Vec3& out) {
+    if (!m_mesh) return false;
+    dtPolyRef ref = 0;
+    float nearest[3];
+    m_detour->query.findNearestPoly(&point.x, &m_settings.searchExtents.x, &m_detour->filter, &ref, nearest);
+    if (!ref) return false;
+    out = toVec(nearest);
+    return true;
+}
+
+bool NavigationWorld::findPath(const Vec3& from, const Vec3& to, std::vector<Vec3>& out) {
+    out.clear();
+    if (!m_mesh) return false;
+    Detour& d = *m_detour;
+    const float* extents = &m_settings.searchExtents.x;
+    dtPolyRef startRef = 0, endRef = 0;
+    float start[3], end[3];
+    d.query.findNearestPoly(&from.x, extents, &d.filter, &startRef, start);
+    d.query.findNearestPoly(&to.x, extents, &d.filter, &endRef, end);
+    if (!startRef || !endRef) return false;
+    int polys = 0;
+    d.query.findPath(startRef, endRef, start, end, &d.filter, d.polys.data(), &polys, kMaxPathPolys);
+    if (polys == 0) return false;
+    if (d.polys[static_cast<std::size_t>(polys - 1)] != endRef)
+        d.query.closestPointOnPoly(d.polys[static_cast<std::size_t>(polys - 1)], end, end, nullptr);
+    int corners = 0;
+    d.query.findStraightPath(start, end, d.polys.data(), polys, d.straight.data(), d.flags.data(),
+                             d.refs.data(), &corners, kMaxPathPolys);
+    for (int i = 0; i < corners; ++i)
+        out.push_back(toVec(&d.straight[static_cast<std::size_t>(i) * 3]));
+    return corners > 0;
+}
+
+// --- agents -----------------------------------------------------------------------------------------
+
+NavigationWorld::Agent* NavigationWorld::agent(AgentHandle h) {
+    if (h.index >= m_agents.size()) return nullptr;
+    Agent& a = m_agents[h.index];
+    return a.alive && a.generation == h.generation ? &a : nullptr;
+}
+
+const NavigationWorld::Agent* NavigationWorld::agent(AgentHandle h) const {
+    return const_cast<NavigationWorld*>(this)->agent(h);
+}
+
+void NavigationWorld::syncParams(Agent& a) {
+    const NavMeshAgent& c = *a.component;
+    if (a.crowd >= 0 && a.speed == c.speed && a.acceleration == c.acceleration && a.radius == c.radius &&
+        a.height == c.height)
+        return;
+    a.speed = c.speed;
+    a.acceleration = c.acceleration;
+    a.radius = c.radius;
+    a.height = c.height;
+    if (a.crowd < 0) return;
+    dtCrowdAgentParams p = m_crowd->getAgent(a.crowd)->params;
+    p.radius = std::min(c.radius, m_settings.maxAgentRadius);
+    p.height = c.height;
+    p.maxAcceleration = c.acceleration;
+    p.maxSpeed = c.speed;
+    p.collisionQueryRange = p.radius * 12.f;
+    p.pathOptimizationRange = p.radius * 30.f;
+    m_crowd->updateAgentParameters(a.crowd, &p);
+}
+
+void NavigationWorld::place(Agent& a) {
+    if (!m_crowd) return;
+    const NavMeshAgent& c = *a.component;
+    const Vec3 position = c.transform().position();
+    dtCrowdAgentParams p{};
+    p.radius = std::min(c.radius, m_settings.maxAgentRadius);
+    p.height = c.height;
+    p.maxAcceleration = c.acceleration;
+    p.maxSpeed = c.speed;
+    p.collisionQueryRange = p.radius * 12.f;
+    p.pathOptimizationRange = p.radius * 30.f;
+    p.separationWeight = 2.f;
+    p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION |
+                    DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO;
+    Vec3 onMesh;
+    if (!nearestPoint(position, onMesh)) return;
+    a.crowd = m_crowd->addAgent(&onMesh.x, &p);
+    a.written = position;
+    a.speed = c.speed;
+    a.acceleration = c.acceleration;
+    a.radius = c.radius;
+    a.height = c.height;
+}
+
+void NavigationWorld::request(Agent& a) {
+    if (a.queued) return;
+    a.queued = true;
+    m_requests.push_back({static_cast<std::uint32_t>(&a - m_agents.data()), a.generation});
+}
+
+AgentHandle NavigationWorld::addAgent(NavMeshAgent& component) {
+    std::uint32_t i;
+    if (!m_freeAgents.empty()) {
+        i = m_freeAgents.back();
+        m_freeAgents.pop_back();
+    } else {
+        i = static_cast<std::uint32_t>(m_agents.size());
+        m_agents.emplace_back();
+    }
+    Agent& a = m_agents[i];
+    a.alive = true;
+    a.component = &component;
+    place(a);
+    return {i, a.generation};
+}
+
+void NavigationWorld::removeAgent(AgentHandle h) {
+    Agent* a = agent(h);
+    if (!a) return;
+    if (a->crowd >= 0 && m_crowd) m_crowd->removeAgent(a->crowd);
+    const std::uint32_t generation = a->generation + 1;
+    *a = Agent{};
+    a->generation = generation;
+    m_freeAgents.push_back(h.index);
+}
+
+void NavigationWorld::setDestination(AgentHandle h, const Vec3& destination) {
+    Agent* a = agent(h);
+    if (!a) return;
+    a->destination = destination;
+    a->hasDestination = true;
+    a->arrived = false;
+    request(*a);
+}
+
+void NavigationWorld::setStopped(AgentHandle h, bool stopped) {
+    Agent* a = agent(h);
+    if (!a || a->stopped == stopped) return;
+    a->stopped = stopped;
+    if (stopped) {
+        if (a->crowd >= 0) m_crowd->resetMoveTarget(a->crowd);
+    } else if (a->hasDestination && !a->arrived) {
+        request(*a);
+    }
+}
+
+bool NavigationWorld::isStopped(AgentHandle h) const {
+    const Agent* a = agent(h);
+    return a && a->stopped;
+}
+
+Vec3 NavigationWorld::destination(AgentHandle h) const {
+    const Agent* a = agent(h);
+    return a ? a->destination : Vec3(0.f);
+}
+
+float NavigationWorld::remainingDistance(AgentHandle h) const {
+    constexpr float kUnknown = std::numeric_limits<float>::infinity();
+    const Agent* a = agent(h);
+    if (!a || !a->hasDestination) return 0.f;
+    const Vec3 position = a->component->transform().position();
+    if (a->arrived) return glm::distance(position, a->destination);
+    if (a->crowd < 0 || a->queued) return kUnknown;
+    const dtCrowdAgent& ca = *const_cast<dtCrowd&>(*m_crowd).getAgent(a->crowd);
+    if (ca.targetState != DT_CROWDAGENT_TARGET_VALID)
+        return a->stopped ? glm::distance(position, a->destination) : kUnknown;
+    Vec3 at = toVec(ca.npos);
+    float total = 0.f;
+    for (int i = 0; i < ca.ncorners; ++i) {
+        const Vec3 corner = toVec(&ca.cornerVerts[i * 3]);
+        total += glm::distance(at, corner);
+        at = corner;
+    }
+    // Only the next few corners are known; the rest is at least the straight line.
+    const bool toEnd = ca.ncorners > 0 && (ca.cornerFlags[ca.ncorners - 1] & DT_STRAIGHTPATH_END);
+    if (!toEnd) total += glm::distance(at, toVec(ca.targetPos));
+    return total;
+}
+
+bool NavigationWorld::hasPath(AgentHandle h) const {
+    const Agent* a = agent(h);
+    if (!a || !a->hasDestination || a->arrived || a->crowd < 0) return false;
+    const dtCrowdAgent& ca = *const_cast<dtCrowd&>(*m_crowd).getAgent(a->crowd);
+    return ca.targetState == DT_CROWDAGENT_TARGET_VALID && ca.corridor.getPathCount() > 0;
+}
+
+Vec3 NavigationWorld::velocity(AgentHandle h) const {
+    const Agent* a = agent(h);
+    if (!a || a->crowd < 0) return Vec3(0.f);
+    return toVec(const_cast<dtCrowd&>(*m_crowd).getAgent(a->crowd)->vel);
+}
+
+void NavigationWorld::afterFrameTicks() {
+    const float dt = m_world.time().deltaTime();
+    if (!m_crowd || dt <= 0.f) return;
+    for (Agent& a : m_agents) {
+        if (!a.alive) continue;
+        if (a.crowd >= 0 && glm::distance(a.component->transform().position(), a.written) > kWarp) {
+            m_crowd->removeAgent(a.crowd); // moved by hand: start again from there
+            a.crowd = -1;
+            if (a.hasDestination && !a.arrived && !a.stopped) request(a);
+        }
+        if (a.crowd < 0) place(a);
+        syncParams(a);
+    }
+    for (int budget = m_settings.pathRequestsPerFrame; budget > 0 && m_requestHead < m_requests.size();) {
+        Agent* a = agent(m_requests[m_requestHead++]);
+        if (!a || !a->queued) continue;
+        a->queued = false;
+        if (a->crowd < 0 || a->stopped || !a->hasDestination) continue;
+        dtPolyRef ref = 0;
+        float target[3];
+        m_detour->query.findNearestPoly(&a->destination.x, &m_settings.searchExtents.x, &m_detour->filter,
+                                        &ref, target);
+        if (ref) m_crowd->requestMoveTarget(a->crowd, ref, target);
+        --budget;
+    }
+    if (m_requestHead == m_requests.size()) {
+        m_requests.clear();
+        m_requestHead = 0;
+    }
+    m_crowd->update(dt, nullptr);
+    for (Agent& a : m_agents) {
+        if (!a.alive || a.crowd < 0) continue;
+        const dtCrowdAgent& ca = *m_crowd->getAgent(a.crowd);
+        Transform t = a.component->transform();
+        t.setPosition(toVec(ca.npos));
+        a.written = t.position();
+        const Vec3 flat(ca.vel[0], 0.f, ca.vel[2]);
+        if (glm::length(flat) > 0.05f)
+            t.setRotation(rotateTowards(t.rotation(), lookRotation(glm::normalize(flat)),
+                                        a.component->angularSpeed * dt));
+        const bool walking = a.hasDestination && !a.arrived && !a.stopped && !a.queued;
+        if (walking && ca.targetState == DT_CROWDAGENT_TARGET_VALID) {
+            const AgentHandle h{static_cast<std::uint32_t>(&a - m_agents.data()), a.generation};
+            if (remainingDistance(h) <= std::max(a.component->stoppingDistance, kArrival)) {
+                m_crowd->resetMoveTarget(a.crowd);
+                a.arrived = true;
+            }
+        }
+    }
+}
+
+} // namespace engine

@@ -1,0 +1,46 @@
+#include "game/register.h"
+
+#include "engine/reflect/registry.h"
+#include "game/ads/ad_initializer.h"
+#include "game/flow/game_manager.h"
+#include "game/flow/global_engine.h"
+#include "game/flow/level_manager.h"
+#include "game/flow/level_select.h"
+#include "game/flow/preferences.h"
+#include "game/hero/demage_enemy.h"
+#include "game/hero/hero_controller.h"
+#include "game/hero/melee_enemy_ai.h"
+#include "game/hero/spawn_prefabs.h"
+#include "game/hero/throw_web.h"
+
+namespace game {
+
+namespace {
+constexpr int kSpawnerOrder = -100; // before the level manager
+constexpr int kLevelManagerOrder = 0;
+} // namespace
+
+void registerGameComponents(engine::ClassRegistry& registry) {
+    registry.add<SpawnPrefabs>("SpawnPrefabs", kSpawnerOrder);
+    registry.add<LevelManager>("LevelManager", kLevelManagerOrder);
+    registry.add<AdInitializer>("AdInitializer");
+    registry.add<GlobalEngine>("GlobalEngine");
+    registry.add<LevelSelect>("LevelSelect");
+    registry.add<DemageEnemy>("DemageEnemy");
+    registry.add<HeroController>("HeroController");
+    registry.add<MeleeEnemyAI>("MeleeEnemyAI");
+    registry.add<ThrowWeb>("ThrowWeb");
+}
+
+void resetGameStatics() {
+    GameManager::resetForNewProcess();
+    Preferences::resetForNewProcess();
+    GlobalEngine::resetForNewProcess();
+    LevelSelect::selectedCharacter = 0;
+    SpawnPrefabs::resetForNewProcess();
+    DemageEnemy::resetForNewProcess();
+    AdInitializer::resetForNewProcess();
+    HeroController::resetForNewProcess();
+}
+
+} // namespace game

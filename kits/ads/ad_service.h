@@ -1,0 +1,208 @@
+// The ad-mediation service stand-in: initialisation, interstitials, rewarded videos and a banner on
+// timers of unscaled real time (ads run while the game is paused), with test modes and a record of
+// every show request. Every event is raised from afterFrameTicks, on the main thread.
+#pragma once
+
+#include "engine/core/world.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+struct AdConfig {
+    float initDelay = 1.0f;
+    float fillRate = 1.0f; // chance 0..1 that a load fills, drawn from Services::random
+    float loadDelay = 1.0f;
+    float showDuration = 5.0f; // a full-screen ad closes itself after this long
+    float rewardAmount = 1.0f;
+    std::string rewardType = "reward";
+};
+
+enum class AdMode : std::uint8_t {
+    Normal,
+    AlwaysReady, // initialised at once; loads complete at once and always fill
+    Empty,       // loads never fill
+    Failing,     // initialisation fails (never initialised) and loads fail
+};
+
+enum class AdKind : std::uint8_t { Interstitial, Rewarded, Banner };
+
+enum class AdEvent : std::uint8_t {
+    Initialized,
+    InitializationFailed,
+    InterstitialLoaded,
+    InterstitialLoadFailed,
+    InterstitialShown,
+    InterstitialShowFailed,
+    InterstitialClosed,
+    RewardedLoaded,
+    RewardedLoadFailed,
+    RewardedShown,
+    RewardedShowFailed,
+    RewardedCompleted, // watched to the end: raised just before RewardedClosed, with the reward
+    RewardedClosed,
+    BannerLoaded,
+    BannerLoadFailed,
+};
+std::string_view adEventName(AdEvent event);
+
+struct AdReward {
+    std::string_view type; // valid while the service lives
+    float amount = 0.f;
+};
+
+struct AdEventArgs {
+    AdEvent kind = AdEvent::Initialized;
+    int placement = -1;     // the placement shown, or -1 when the event has none
+    std::string_view error; // load and initialisation failures; static text
+    AdReward reward;        // RewardedCompleted only
+};
+
+struct AdShowRecord {
+    AdKind kind = AdKind::Interstitial;
+    int placement = 0;
+    std::int64_t frame = 0;
+    bool shown = false; // false when nothing was available to show
+};
+
+class AdService final : public System {
+public:
+    using Handler = std::function<void(const AdEventArgs&)>;
+    struct Subscription {
+        std::uint32_t id = 0;
+        explicit operator bool() const { return id != 0; }
+    };
+
+    // Attaches itself to the world and to services().ads; it must not outlive the world.
+    explicit AdService(World& world, AdConfig config = {});
+    ~AdService() override;
+    AdService(const AdService&) = delete;
+    AdService& operator=(const AdService&) = delete;
+
+    void afterFrameTicks() override;
+
+    // --- events: subscribe when a component is enabled, unsubscribe when it is disabled ------
+    // Safe from inside a handler: a handler added then first hears the next event, one removed
+    // hears no more.
+    Subscription subscribe(AdEvent kind, Handler handler);
+    void unsubscribe(Subscription subscription);
+
+    // --- initialisation ------------------------------------------------------------------
+    void initialize(bool consent);
+    bool isInitialized() const { return m_initialized; }
+    bool consent() const { return m_consent; }
+
+    // --- interstitials -------------------------------------------------------------------
+    // One at a time: a load while one is loading or ready does nothing.
+    void loadInterstitial() { load(m_interstitial); }
+    // Ready, initialised and no full-screen ad showing.
+    bool isInterstitialAvailable(int placement) const;
+    // Shows at once when available (consuming the loaded ad), else raises InterstitialShowFailed.
+    void showInterstitial(int placement) { show(m_interstitial, placement); }
+
+    // --- rewarded videos -----------------------------------------------------------------
+    void loadRewarded() { load(m_rewarded); }
+    bool isRewardedAvailable(int placement) const;
+    void showRewarded(int placement) { show(m_rewarded, placement); }
+
+    // --- the full-screen ad showing ------------------------------------------------------
+    bool showing() const { return m_showing != nullptr; }
+    int showingPlacement() const { return m_showing ? m_showPlacement : -1; }
+    AdKind showingKind() const { return m_showing ? m_showing->kind : AdKind::Interstitial; }
+    // The close button: closes the full-screen ad now; a rewarded video closed early gives no reward.
+    void closeAd();
+
+    // --- banner --------------------------------------------------------------------------
+    // Shows the banner once loaded (loading it first when needed); hideBanner keeps it loaded.
+    void showBanner(int placement);
+    void hideBanner();
+    bool bannerVisible() const { return m_bannerWanted && m_banner.ready && m_initialized; }
+    int bannerPlacement() const { return m_bannerPlacement; }
+
+    // --- test controls -------------------------------------------------------------------
+    void setMode(AdMode mode);
+    AdMode mode() const { return m_mode; }
+    // Initialised and an ad of that kind ready now.
+    void makeReady(AdKind kind = AdKind::Interstitial);
+    const std::vector<AdShowRecord>& shows() const { return m_shows; }
+    const AdConfig& config() const { return m_config; }
+
+private:
+    struct Slot {
+        AdKind kind;
+        AdEvent loaded;
+        AdEvent loadFailed;
+        AdEvent shown;
+        AdEvent showFailed;
+        AdEvent closed;
+        bool loading = false;
+        bool ready = false;
+        std::int64_t dueNs = 0;
+    };
+    struct Listener {
+        std::uint32_t id = 0;
+        AdEvent kind = AdEvent::Initialized;
+        Handler handler;
+    };
+
+    void load(Slot& slot);
+    void finishLoad(Slot& slot);
+    void show(Slot& slot, int placement);
+    bool available(const Slot& slot) const;
+    void finishShow(bool completed);
+    void finishInitialization();
+    void raise(AdEvent kind, int placement = -1, std::string_view error = {}, AdReward reward = {});
+    Slot& slot(AdKind kind);
+    void dispatch(const AdEventArgs& args);
+    std::int64_t nowNs() const { return m_world.time().realNs(); }
+    std::int64_t dueIn(float seconds) const;
+
+    World& m_world;
+    AdConfig m_config;
+    AdMode m_mode = AdMode::Normal;
+
+    bool m_consent = false;
+    bool m_initializing = false;
+    bool m_initialized = false;
+    std::int64_t m_initDueNs = 0;
+
+    Slot m_interstitial{
+        AdKind::Interstitial,       AdEvent::InterstitialLoaded,     AdEvent::InterstitialLoadFailed,
+        AdEvent::InterstitialShown, AdEvent::InterstitialShowFailed, AdEvent::InterstitialClosed};
+    Slot m_rewarded{AdKind::Rewarded,       AdEvent::RewardedLoaded,     AdEvent::RewardedLoadFailed,
+                    AdEvent::RewardedShown, AdEvent::RewardedShowFailed, AdEvent::RewardedClosed};
+    // A banner is never full screen: its show events are never raised.
+    Slot m_banner{AdKind::Banner,        AdEvent::BannerLoaded,     AdEvent::BannerLoadFailed,
+                  AdEvent::BannerLoaded, AdEvent::BannerLoadFailed, AdEvent::BannerLoaded};
+    bool m_bannerWanted = false;
+    int m_bannerPlacement = -1;
+
+    const Slot* m_showing = nullptr;
+    int m_showPlacement = -1;
+    std::int64_t m_showEndNs = 0;
+
+    std::vector<AdEventArgs> m_queue;
+    std::vector<AdEventArgs> m_raising;
+    std::vector<Listener> m_listeners;
+    std::vector<Listener> m_joining; // added during a dispatch
+    std::uint32_t m_nextId = 1;
+    int m_dispatching = 0;
+    std::vector<AdShowRecord> m_shows;
+};
+
+} // namespace engine
+
+namespace kits {
+using engine::AdConfig;
+using engine::AdEvent;
+using engine::AdEventArgs;
+using engine::AdKind;
+using engine::AdMode;
+using engine::AdReward;
+using engine::AdService;
+using engine::AdShowRecord;
+} // namespace kits

@@ -1,0 +1,31 @@
+// Small pieces of ground motion the character controllers share: yaw turning, planar vectors and
+// playing an animator state only when the entity has one that knows it.
+#pragma once
+
+#include "engine/core/entity.h"
+#include "engine/math/math.h"
+
+#include <string_view>
+
+namespace kits {
+
+inline engine::Vec3 planar(engine::Vec3 v) {
+    v.y = 0.f;
+    return v;
+}
+
+inline engine::Quat yawRotation(float yawDegrees) {
+    return engine::angleAxis(yawDegrees, engine::kUp);
+}
+
+inline engine::Vec3 yawForward(float yawDegrees) {
+    return yawRotation(yawDegrees) * engine::kForward;
+}
+
+// `yaw` turned toward a planar direction by at most `maxDegrees`; unchanged for a zero direction.
+float turnYawToward(float yaw, const engine::Vec3& direction, float maxDegrees);
+
+// An unknown state would log each time, and scene data may leave a state out on purpose.
+void playIfPresent(engine::Entity entity, std::string_view state);
+
+} // namespace kits

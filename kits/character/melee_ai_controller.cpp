@@ -1,0 +1,145 @@
+#include "kits/character/melee_ai_controller.h"
+
+#include "engine/core/world.h"
+#include "engine/navigation/nav_mesh_agent.h"
+#include "engine/navigation/navigation_world.h"
+#include "engine/physics/rigid_body.h"
+#include "kits/character/character_motion.h"
+#include "kits/character/third_person_controller.h"
+
+#include <algorithm>
+
+namespace kits {
+
+using engine::Entity;
+using engine::Vec3;
+
+namespace {
+
+constexpr std::string_view kPlayerTag = "Player";
+// Asking for a new path costs a queued search: only when the target has moved this far.
+constexpr float kRepathDistance = 0.5f;
+
+engine::NavMeshAgent* usableAgent(const engine::Behaviour& self) {
+    engine::NavMeshAgent* agent = self.getComponent<engine::NavMeshAgent>();
+    const engine::NavigationWorld* nav = self.services().navigation;
+    return agent && agent->isActiveAndEnabled() && nav && nav->built() ? agent : nullptr;
+}
+
+} // namespace
+
+void MeleeAIController::onCreate() {
+    m_found.reserve(4);
+}
+
+void MeleeAIController::onDisable() {
+    stopMoving();
+}
+
+void MeleeAIController::takeDamage(float amount) {
+    if (isDead || amount <= 0.f) return;
+    currentHealth = std::max(currentHealth - amount, 0.f);
+}
+
+void MeleeAIController::onFrameTick() {
+    if (!isDead) think(world().time().deltaTime()); // re-enabled while dead: stays down
+}
+
+void MeleeAIController::think(float dt) {
+    retarget();
+    if (currentHealth <= 0.f) return die();
+    m_cooldown = std::max(m_cooldown - dt, 0.f);
+    if (!targetAlive()) {
+        stopMoving();
+        m_state = MeleeState::Idle;
+        return;
+    }
+    const Vec3 toTarget = planar(target.transform().position() - transform().position());
+    if (glm::length(toTarget) > attackRange)
+        chase(target.transform().position(), dt);
+    else
+        strike(toTarget, dt);
+}
+
+// --- targets ----------------------------------------------------------------------------------------
+
+void MeleeAIController::retarget() {
+    if (onRetarget()) return;
+    target = findHero();
+}
+
+Entity MeleeAIController::findHero() {
+    const Vec3 at = transform().position();
+    world().findAllWithTag(kPlayerTag, m_found);
+    for (const Entity& e : m_found) {
+        const ThirdPersonController* hero = e.getComponent<ThirdPersonController>();
+        if (hero && !hero->isDead && glm::distance(e.transform().position(), at) <= sightRange) return e;
+    }
+    return {};
+}
+
+bool MeleeAIController::targetAlive() const {
+    if (!target || !target.activeInHierarchy()) return false;
+    const ThirdPersonController* hero = target.getComponent<ThirdPersonController>();
+    return !hero || !hero->isDead;
+}
+
+// --- moving and striking ----------------------------------------------------------------------------
+
+void MeleeAIController::chase(const Vec3& goal, float dt) {
+    m_state = MeleeState::Chase;
+    if (engine::NavMeshAgent* agent = usableAgent(*this)) {
+        agent->speed = chaseSpeed;
+        if (agent->isStopped()) agent->resume();
+        if (!m_hasDestination || glm::distance(m_destination, goal) > kRepathDistance) {
+            agent->setDestination(goal);
+            m_destination = goal;
+            m_hasDestination = true;
+        }
+        return;
+    }
+    const Vec3 direction = engine::normalizedOrZero(planar(goal - transform().position()));
+    face(direction, dt);
+    if (engine::RigidBody* body = getComponent<engine::RigidBody>(); body && services().physics) {
+        const Vec3 v = body->velocity();
+        body->setVelocity({direction.x * chaseSpeed, v.y, direction.z * chaseSpeed});
+        body->setAngularVelocity(Vec3(0.f));
+        return;
+    }
+    transform().setPosition(transform().position() + direction * chaseSpeed * dt);
+}
+
+void MeleeAIController::strike(const Vec3& toTarget, float dt) {
+    m_state = MeleeState::Attack;
+    stopMoving();
+    face(engine::normalizedOrZero(toTarget), dt);
+    if (m_cooldown > 0.f) return;
+    m_cooldown = attackInterval;
+    playIfPresent(entity(), "Attack");
+    if (ThirdPersonController* hero = target.getComponent<ThirdPersonController>())
+        hero->ApplyDamage(attackDamage);
+}
+
+void MeleeAIController::face(const Vec3& direction, float dt) {
+    const float yaw = turnYawToward(transform().eulerAngles().y, direction, turnSpeed * dt);
+    transform().setRotation(yawRotation(yaw));
+}
+
+void MeleeAIController::stopMoving() {
+    if (engine::NavMeshAgent* agent = getComponent<engine::NavMeshAgent>(); agent && !agent->isStopped())
+        agent->stop();
+    if (engine::RigidBody* body = getComponent<engine::RigidBody>()) {
+        const Vec3 v = body->velocity();
+        body->setVelocity({0.f, std::min(v.y, 0.f), 0.f});
+    }
+}
+
+void MeleeAIController::die() {
+    isDead = true;
+    m_state = MeleeState::Dead;
+    stopMoving();
+    playIfPresent(entity(), "Death");
+    setEnabled(false);
+}
+
+} // namespace kits

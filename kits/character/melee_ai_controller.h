@@ -1,0 +1,76 @@
+// A melee enemy: picks the living hero in sight, chases it (on the navigation mesh when it has an
+// agent and a mesh is built, else straight over the ground) and strikes it in reach at an interval.
+#pragma once
+
+#include "engine/core/behaviour.h"
+#include "engine/math/math.h"
+#include "engine/reflect/describe.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace kits {
+
+enum class MeleeState : std::uint8_t { Idle, Chase, Attack, Dead };
+
+class MeleeAIController : public engine::Behaviour {
+public:
+    float maxHealth = 100.f;
+    float currentHealth = 100.f;
+    float attackDamage = 10.f;
+    float attackRange = 1.8f;
+    float attackInterval = 1.2f; // seconds between strikes
+    float sightRange = 30.f;
+    float chaseSpeed = 3.5f;
+    float turnSpeed = 360.f; // degrees per second toward the target while striking or steering
+    bool isDead = false;
+    engine::Entity target; // the current target
+
+    MeleeAIController() = default;
+
+    void takeDamage(float amount);
+    // Chooses the target for this frame; the first step of every frame's routine.
+    void retarget();
+    // True: the game chose the target itself and the kit's own choice is skipped for this pass.
+    virtual bool onRetarget() { return false; }
+
+    MeleeState state() const { return m_state; }
+
+    void onCreate() override;
+    void onDisable() override;
+    void onFrameTick();
+
+    template <class Self>
+    static void describe(engine::Describe<Self>& d) {
+        using C = MeleeAIController;
+        d.field("maxHealth", &C::maxHealth)
+            .field("currentHealth", &C::currentHealth)
+            .field("attackDamage", &C::attackDamage)
+            .field("attackRange", &C::attackRange)
+            .field("attackInterval", &C::attackInterval)
+            .field("sightRange", &C::sightRange)
+            .field("chaseSpeed", &C::chaseSpeed)
+            .field("turnSpeed", &C::turnSpeed)
+            .field("isDead", &C::isDead)
+            .field("target", &C::target);
+        d.op("TakeDamage", &C::takeDamage);
+    }
+
+private:
+    void think(float dt);
+    engine::Entity findHero();
+    bool targetAlive() const;
+    void chase(const engine::Vec3& goal, float dt);
+    void strike(const engine::Vec3& toTarget, float dt);
+    void face(const engine::Vec3& direction, float dt);
+    void stopMoving();
+    void die();
+
+    MeleeState m_state = MeleeState::Idle;
+    float m_cooldown = 0.f;
+    bool m_hasDestination = false;
+    engine::Vec3 m_destination{0.f};
+    std::vector<engine::Entity> m_found;
+};
+
+} // namespace kits

@@ -1,0 +1,67 @@
+#include "kits/minimap/minimap_view.h"
+
+#include "engine/core/world.h"
+#include "kits/minimap/minimap_marker.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kits {
+
+using engine::Vec2;
+using engine::Vec3;
+
+namespace {
+
+constexpr float kLookDown = 90.f; // pitch of a view straight down, its up along the target's forward
+
+struct Gather {
+    const MinimapView* view;
+    std::vector<MarkerDraw>* out;
+};
+
+} // namespace
+
+void MinimapView::onLateTick() {
+    if (target) {
+        m_centre = target.transform().position();
+        m_yaw = rotateWithTarget ? target.transform().eulerAngles().y : 0.f;
+    }
+    // A camera on this entity then sees what the drawer is told.
+    transform().setPositionAndRotation(m_centre + engine::kUp * height,
+                                       engine::fromEuler({kLookDown, m_yaw, 0.f}));
+}
+
+Vec2 MinimapView::toMap(const Vec3& world) const {
+    const engine::Quat turn = engine::angleAxis(m_yaw, engine::kUp);
+    Vec3 offset = world - m_centre;
+    offset.y = 0.f;
+    return {glm::dot(offset, turn * engine::kRight), glm::dot(offset, turn * engine::kForward)};
+}
+
+void MinimapView::markers(std::vector<MarkerDraw>& out) const {
+    out.clear();
+    Gather gather{this, &out};
+    world().pool<MinimapMarker>().forEach(
+        [](engine::Behaviour& b, void* context) {
+            const auto& marker = static_cast<const MinimapMarker&>(b);
+            if (marker.hidden() || !marker.isActiveAndEnabled()) return;
+            const Gather& g = *static_cast<const Gather*>(context);
+            MarkerDraw draw;
+            draw.marker = &marker;
+            draw.position = g.view->toMap(marker.transform().position());
+            draw.normalized = draw.position / std::max(g.view->size * 0.5f, 1e-3f);
+            draw.inView = std::abs(draw.normalized.x) <= 1.f && std::abs(draw.normalized.y) <= 1.f;
+            draw.color = marker.color;
+            draw.icon = &marker.icon;
+            draw.size = marker.size;
+            draw.alpha = marker.alpha();
+            g.out->push_back(draw);
+        },
+        &gather);
+    std::sort(out.begin(), out.end(), [](const MarkerDraw& a, const MarkerDraw& b) {
+        return a.marker->creationSeq() < b.marker->creationSeq();
+    });
+}
+
+} // namespace kits

@@ -1,0 +1,160 @@
+#include "engine/navigation/navigation_world.h"
+#include "engine/navigation/register.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/register.h"
+#include "engine/physics/rigid_body.h"
+#include "support/test_world.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace engine;
+
+namespace {
+
+// Flat ground 40 x 40 with a wall across the middle: x in -5..5, z in -0.5..0.5.
+class Navigation : public ::testing::Test {
+protected:
+    void SetUp() override {
+        registerPhysicsComponents(t.registry);
+        registerNavigationComponents(t.registry);
+        t.make();
+        nav = std::make_unique<NavigationWorld>(world());
+        world().createEntity("ground").addComponent<PlaneCollider>().size = {40.f, 40.f};
+        Entity wall = world().createEntity("wall");
+        wall.transform().setPosition({0.f, 1.f, 0.f});
+        wall.addComponent<BoxCollider>().size = {10.f, 2.f, 1.f};
+    }
+    void TearDown() override { nav.reset(); }
+    World& world() { return *t.world; }
+
+    NavMeshAgent& agentAt(const std::string& name, const Vec3& position) {
+        Entity e = world().createEntity(name);
+        e.transform().setPosition(position);
+        return e.addComponent<NavMeshAgent>();
+    }
+    static bool insideWall(const Vec3& p, float margin) {
+        return std::abs(p.x) < 5.f + margin && std::abs(p.z) < 0.5f + margin;
+    }
+
+    test::TestWorld t;
+    std::unique_ptr<NavigationWorld> nav;
+};
+
+} // namespace
+
+TEST_F(Navigation, BuildTurnsStaticShapesIntoAMeshAndIgnoresMovingOnes) {
+    Entity crate = world().createEntity("crate");
+    crate.transform().setPosition({10.f, 0.5f, 10.f});
+    crate.addComponent<BoxCollider>();
+    crate.addComponent<RigidBody>();
+    const NavBuildReport& report = nav->build();
+    ASSERT_TRUE(report.ok);
+    EXPECT_GT(report.polygons, 0);
+    EXPECT_GT(report.meshBytes, 0u);
+    EXPECT_GT(report.peakBuildBytes, report.meshBytes / 4) << "Recast's working memory was counted";
+    Vec3 p;
+    ASSERT_TRUE(nav->nearestPoint({10.f, 0.f, 10.f}, p));
+    EXPECT_NEAR(glm::distance(p, Vec3(10.f, 0.f, 10.f)), 0.f, 0.3f) << "a dynamic body leaves no hole";
+    ASSERT_TRUE(nav->nearestPoint({0.f, 0.f, 0.f}, p));
+    EXPECT_FALSE(insideWall(p, 0.4f)) << "the wall's footprint is not walkable";
+}
+
+TEST_F(Navigation, FindPathGoesAroundTheWallOrFails) {
+    ASSERT_TRUE(nav->build().ok);
+    struct Case {
+        Vec3 from, to;
+        bool found;
+        bool detour; // some corner is past the end of the wall
+    };
+    const Case cases[] = {
+        {{0.f, 0.f, -6.f}, {0.f, 0.f, 6.f}, true, true},
+        {{-10.f, 0.f, -6.f}, {-10.f, 0.f, 6.f}, true, false},
+        {{0.f, 0.f, -6.f}, {0.f, 0.f, 60.f}, false, false}, // off the mesh
+    };
+    std::vector<Vec3> path;
+    for (const Case& c : cases) {
+        EXPECT_EQ(nav->findPath(c.from, c.to, path), c.found);
+        if (!c.found) {
+            EXPECT_TRUE(path.empty());
+            continue;
+        }
+        ASSERT_GE(path.size(), 2u);
+        EXPECT_NEAR(glm::distance(path.back(), c.to), 0.f, 0.2f);
+        bool around = false;
+        for (std::size_t i = 1; i + 1 < path.size(); ++i)
+            around |= std::abs(path[i].x) >= 5.f;
+        EXPECT_EQ(around, c.detour);
+        if (!c.detour) {
+            EXPECT_EQ(path.size(), 2u) << "a straight line has no corners between";
+        }
+    }
+}
+
+TEST_F(Navigation, AgentWalksAroundTheObstacleStopsAndResumes) {
+    ASSERT_TRUE(nav->build().ok);
+    NavMeshAgent& agent = agentAt("walker", {0.f, 0.f, -6.f});
+    agent.speed = 4.f;
+    agent.stoppingDistance = 0.5f;
+    agent.setDestination({0.f, 0.f, 6.f});
+    Transform walker = agent.transform();
+    float widest = 0.f;
+    for (int i = 0; i < 60; ++i) { // one second: on its way
+        world().frame();
+        EXPECT_FALSE(insideWall(walker.position(), agent.radius * 0.5f)) << "frame " << i;
+        widest = std::max(widest, std::abs(walker.position().x));
+    }
+    EXPECT_TRUE(agent.hasPath());
+    EXPECT_GT(glm::length(agent.velocity()), 1.f);
+
+    agent.stop();
+    EXPECT_TRUE(agent.isStopped());
+    world().advanceSeconds(2.0);
+    const Vec3 halted = walker.position();
+    world().advanceSeconds(1.0);
+    EXPECT_LT(glm::distance(walker.position(), halted), 1e-3f);
+    EXPECT_GT(agent.remainingDistance(), 1.f) << "the destination is kept";
+
+    agent.resume();
+    for (int i = 0; i < 600 && agent.remainingDistance() > agent.stoppingDistance; ++i) {
+        world().frame();
+        EXPECT_FALSE(insideWall(walker.position(), agent.radius * 0.5f));
+        widest = std::max(widest, std::abs(walker.position().x));
+    }
+    EXPECT_GT(widest, 5.f) << "went round the end of the wall";
+    EXPECT_LE(glm::distance(walker.position(), Vec3(0.f, 0.f, 6.f)), agent.stoppingDistance + 0.05f);
+    EXPECT_FALSE(agent.hasPath());
+    world().advanceSeconds(1.0); // brakes
+    const Vec3 arrived = walker.position();
+    EXPECT_LE(glm::distance(arrived, Vec3(0.f, 0.f, 6.f)), agent.stoppingDistance);
+    world().advanceSeconds(1.0);
+    EXPECT_LT(glm::distance(walker.position(), arrived), 1e-3f) << "stays once there";
+}
+
+TEST_F(Navigation, TimeScaleZeroFreezesAgents) {
+    ASSERT_TRUE(nav->build().ok);
+    NavMeshAgent& agent = agentAt("walker", {-10.f, 0.f, -6.f});
+    agent.setDestination({-10.f, 0.f, 6.f});
+    world().advanceSeconds(0.5);
+    const Vec3 before = agent.transform().position();
+    world().time().setTimeScale(0.f);
+    world().frames(60);
+    EXPECT_EQ(agent.transform().position(), before);
+}
+
+TEST_F(Navigation, AgentsPassingHeadOnKeepApart) {
+    ASSERT_TRUE(nav->build().ok);
+    NavMeshAgent& a = agentAt("a", {-10.f, 0.f, -8.f});
+    NavMeshAgent& b = agentAt("b", {-10.f, 0.f, 8.f});
+    a.setDestination({-10.f, 0.f, 8.f});
+    b.setDestination({-10.f, 0.f, -8.f});
+    float closest = 1e9f;
+    for (int i = 0; i < 600; ++i) {
+        world().frame();
+        closest = std::min(closest, glm::distance(a.transform().position(), b.transform().position()));
+    }
+    EXPECT_GT(closest, (a.radius + b.radius) * 0.8f);
+    EXPECT_LT(glm::distance(a.transform().position(), Vec3(-10.f, 0.f, 8.f)), 0.5f);
+    EXPECT_LT(glm::distance(b.transform().position(), Vec3(-10.f, 0.f, -8.f)), 0.5f);
+}

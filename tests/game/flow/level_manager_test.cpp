@@ -1,0 +1,194 @@
+#include "support/game_world.h"
+
+#include "engine/ui/text.h"
+#include "game/flow/game_manager.h"
+#include "game/flow/level_manager.h"
+#include "game/flow/preferences.h"
+#include "game/hero/spawn_prefabs.h"
+#include "kits/character/third_person_controller.h"
+
+#include <gtest/gtest.h>
+
+using namespace engine;
+using game::GameManager;
+using game::LevelManager;
+
+namespace {
+
+class LevelFlow : public ::testing::Test {
+protected:
+    void start(int level) {
+        GameManager::Instance().CurrentLevel = level;
+        g.load("gameplay");
+        manager = g.find("/GameController").getComponent<LevelManager>();
+        ASSERT_NE(manager, nullptr);
+    }
+    void play() {
+        g.click("/Canvas/InstructionPanel/OkButton");
+        g.world().frame();
+    }
+    bool shown(const char* panel) { return static_cast<bool>(g.find(std::string("/Canvas/") + panel)); }
+    std::string timerText() { return manager->Game_Elements.Timer_txt->text; }
+    // The level's fighters would end a long countdown test early.
+    void keepHeroAlive() {
+        game::SpawnPrefabs::currentPlayer.getComponent<kits::ThirdPersonController>()->currentHealth = 1e9f;
+    }
+
+    test::GameWorld g;
+    LevelManager* manager = nullptr;
+};
+
+} // namespace
+
+TEST_F(LevelFlow, LevelStartPlacesTheHeroAndBriefsWithTheGamePaused) {
+    start(3);
+    const Entity hero = game::SpawnPrefabs::currentPlayer;
+    ASSERT_TRUE(hero);
+    EXPECT_EQ(manager->PlayerMain, hero);
+    EXPECT_NEAR(glm::distance(hero.transform().position(), g.find("/SpawnPoints/Spawn3").transform().position()), 0.f, 1e-4f);
+    EXPECT_NEAR(hero.transform().eulerAngles().y, 15.f, 1e-3f);
+    EXPECT_TRUE(g.find("/Levels/Level3"));
+    EXPECT_FALSE(g.find("/Levels/Level1"));
+    EXPECT_EQ(manager->Objectives, 4);
+    EXPECT_TRUE(shown("InstructionPanel"));
+    EXPECT_EQ(manager->Game_Elements.InstructionText->text, "Clear the harbour of every fighter.");
+    EXPECT_EQ(g.world().time().timeScale(), 0.f);
+    EXPECT_FALSE(manager->isTimerEnabled);
+    EXPECT_FALSE(shown("Timer"));
+    play();
+    EXPECT_EQ(g.world().time().timeScale(), 1.f);
+    EXPECT_FALSE(shown("InstructionPanel"));
+}
+
+TEST_F(LevelFlow, CountdownShowsMinutesSecondsTurnsRedAndTimesOutOnTheTickThatShowsZero) {
+    start(2); // 90 seconds
+    keepHeroAlive();
+    ASSERT_TRUE(manager->isTimerEnabled);
+    EXPECT_TRUE(shown("Timer"));
+    g.world().advanceSeconds(3.0); // the briefing: the first tick is due at once, then time stands still
+    EXPECT_FLOAT_EQ(manager->LevelTime, 89.f);
+    play();
+    EXPECT_EQ(timerText(), "01:29");
+    g.world().advanceSeconds(74.0);
+    EXPECT_EQ(timerText(), "00:15");
+    EXPECT_EQ(manager->Game_Elements.Timer_txt->color, Color::red());
+    EXPECT_TRUE(g.find("/Audio/CountDown"));
+    g.world().advanceSeconds(14.0);
+    EXPECT_EQ(timerText(), "00:01");
+    EXPECT_FALSE(GameManager::Instance().isLost());
+    g.world().advanceSeconds(1.0);
+    EXPECT_EQ(timerText(), "00:00");
+    EXPECT_TRUE(GameManager::Instance().isLost());
+    EXPECT_FALSE(g.find("/Audio/CountDown"));
+    g.world().advanceSeconds(2.05);
+    EXPECT_TRUE(shown("LevelFailed"));
+    EXPECT_EQ(g.world().time().timeScale(), 0.f);
+    EXPECT_EQ(game::Preferences::Instance().Level(), 1);
+}
+
+TEST_F(LevelFlow, PauseFreezesTheCountdownAndResumeRunsIt) {
+    start(2);
+    keepHeroAlive();
+    play();
+    g.world().advanceSeconds(5.0);
+    const float left = manager->LevelTime;
+    g.click("/Canvas/HUD/PauseButton");
+    EXPECT_TRUE(shown("PausePanel"));
+    g.world().frames(600);
+    EXPECT_FLOAT_EQ(manager->LevelTime, left);
+    g.click("/Canvas/PausePanel/ResumeButton");
+    g.world().advanceSeconds(2.0);
+    EXPECT_FLOAT_EQ(manager->LevelTime, left - 2.f);
+}
+
+TEST_F(LevelFlow, WinUnlocksTheNextLevelOnceAndALateLossBeforeTheDecisionTurnsItIntoAFailure) {
+    struct Case {
+        const char* name;
+        bool lateLoss;
+        const char* panel;
+        int unlocked;
+    };
+    const Case cases[] = {{"win", false, "LevelComplete", 2}, {"loss during the wait", true, "LevelFailed", 1}};
+    for (const Case& c : cases) {
+        test::GameWorld fresh;
+        GameManager::Instance().CurrentLevel = 1;
+        fresh.load("gameplay");
+        auto* m = fresh.find("/GameController").getComponent<LevelManager>();
+        fresh.click("/Canvas/InstructionPanel/OkButton");
+        // Two kills in one frame: both reach the win branch and run their own sequences.
+        m->Objectives -= 1;
+        m->OnLevelCheck();
+        m->Objectives -= 1;
+        m->OnLevelCheck();
+        fresh.world().advanceSeconds(1.0);
+        if (c.lateLoss) {
+            GameManager::Instance().GameStatus = GameManager::kLoose;
+            m->OnLevelCheck();
+        }
+        fresh.world().advanceSeconds(1.1);
+        EXPECT_TRUE(fresh.find(std::string("/Canvas/") + c.panel)) << c.name;
+        EXPECT_EQ(game::Preferences::Instance().Level(), c.unlocked) << c.name;
+        EXPECT_EQ(fresh.world().time().timeScale(), 0.f) << c.name;
+    }
+}
+
+TEST_F(LevelFlow, AKillThatLeavesObjectivesChangesNothing) {
+    start(1);
+    play();
+    manager->Objectives -= 1;
+    manager->OnLevelCheck();
+    g.world().advanceSeconds(3.0);
+    EXPECT_FALSE(shown("LevelComplete"));
+    EXPECT_TRUE(g.find("/Audio/Music"));
+    EXPECT_EQ(g.world().time().timeScale(), 1.f);
+}
+
+TEST_F(LevelFlow, TheLastLevelShowsTheFinalPanelUnlocksNothingAndItsNextButtonOnlyHidesTheMinimap) {
+    game::Preferences::Instance().setLevel(3);
+    start(3);
+    play();
+    manager->Objectives = 0;
+    manager->OnLevelCheck();
+    g.world().advanceSeconds(2.1);
+    EXPECT_TRUE(shown("FinalComplete"));
+    EXPECT_FALSE(shown("LevelComplete"));
+    EXPECT_EQ(game::Preferences::Instance().Level(), 3);
+    g.click("/Canvas/FinalComplete/NextButton");
+    g.world().frame();
+    EXPECT_FALSE(g.find("/MiniMap"));
+    EXPECT_EQ(GameManager::Instance().CurrentLevel, 3);
+    EXPECT_FALSE(shown("LoadingScreen"));
+}
+
+TEST_F(LevelFlow, WinningAnEarlierLevelKeepsTheSavedProgress) {
+    game::Preferences::Instance().setLevel(3);
+    start(2);
+    play();
+    manager->Objectives = 0;
+    manager->OnLevelCheck();
+    g.world().advanceSeconds(2.1);
+    EXPECT_TRUE(shown("LevelComplete"));
+    EXPECT_EQ(game::Preferences::Instance().Level(), 3);
+}
+
+TEST_F(LevelFlow, NextLevelReloadsTheSceneWithTheLevelRaised) {
+    start(1);
+    play();
+    manager->Objectives = 0;
+    manager->OnLevelCheck();
+    g.world().advanceSeconds(2.1);
+    g.click("/Canvas/LevelComplete/NextButton");
+    EXPECT_TRUE(shown("LoadingScreen"));
+    g.world().frame(); // the load takes effect at the end of the frame
+    auto* reloaded = g.find("/GameController").getComponent<LevelManager>();
+    ASSERT_NE(reloaded, nullptr);
+    EXPECT_NE(reloaded, manager);
+    EXPECT_EQ(reloaded->Current, 2);
+    EXPECT_TRUE(g.find("/Canvas/InstructionPanel"));
+}
+
+TEST(LevelTimerText, FormatsMinutesAndSeconds) {
+    const std::pair<float, const char*> cases[] = {{125.f, "02:05"}, {59.f, "00:59"}, {0.f, "00:00"},
+                                                   {600.f, "10:00"}, {89.9f, "01:29"}};
+    for (const auto& [seconds, text] : cases) EXPECT_EQ(LevelManager::formatTime(seconds), text) << seconds;
+}

@@ -1,0 +1,47 @@
+#include "support/game_world.h"
+
+#include "app/game_app.h"
+#include "engine/scene/scene_manager.h"
+#include "game/flow/preferences.h"
+#include "game/register.h"
+
+#include <gtest/gtest.h>
+
+namespace test {
+
+GameWorld::GameWorld(engine::PreferenceStore* prefs) {
+    game::resetGameStatics();
+    game::registerAllComponents(m_registry);
+    std::vector<engine::DataError> errors;
+    m_content = engine::Content::load(std::string(GAME_SOURCE_DIR) + "/content", errors);
+    for (const auto& e : errors) ADD_FAILURE() << e.text();
+    m_world = std::make_unique<engine::World>(m_registry);
+    engine::Services& services = m_world->services();
+    services.log = &m_log;
+    services.prefs = prefs ? prefs : &m_memoryPrefs;
+    game::Preferences::bindStore(*services.prefs);
+    m_world->scenes().setContent(&m_content);
+    m_systems = std::make_unique<game::GameSystems>(*m_world);
+}
+
+GameWorld::~GameWorld() {
+    m_systems.reset();
+    m_world.reset();
+    game::resetGameStatics();
+}
+
+void GameWorld::load(const std::string& scene) {
+    const auto index = m_content.sceneIndex(scene);
+    ASSERT_TRUE(index) << "no scene " << scene;
+    for (const auto& e : m_world->scenes().loadNow(*index)) ADD_FAILURE() << e.text();
+}
+
+engine::Entity GameWorld::find(const std::string& path) const { return m_world->find(path); }
+
+void GameWorld::click(const std::string& path) {
+    const engine::Entity widget = m_world->find(path);
+    ASSERT_TRUE(widget) << "no active widget at " << path;
+    EXPECT_TRUE(m_systems->gui.click(widget)) << path << " did not take the click";
+}
+
+} // namespace test
