@@ -1,5 +1,6 @@
 #include "support/game_world.h"
 
+#include "engine/audio/audio_output.h"
 #include "engine/ui/text.h"
 #include "game/flow/game_manager.h"
 #include "game/flow/level_manager.h"
@@ -129,6 +130,34 @@ TEST_F(LevelFlow, WinUnlocksTheNextLevelOnceAndALateLossBeforeTheDecisionTurnsIt
         EXPECT_TRUE(fresh.find(std::string("/Canvas/") + c.panel)) << c.name;
         EXPECT_EQ(game::Preferences::Instance().Level(), c.unlocked) << c.name;
         EXPECT_EQ(fresh.world().time().timeScale(), 0.f) << c.name;
+    }
+}
+
+TEST_F(LevelFlow, TheOutcomeSilencesEverySoundButTheResultAndPlaysItsClip) {
+    struct Case {
+        const char* name;
+        bool win;
+        const char* clip;
+    };
+    for (const Case c : {Case{"win", true, "level_complete"}, Case{"loss", false, "level_failed"}}) {
+        test::GameWorld fresh;
+        engine::RecordingAudioOutput output;
+        fresh.audio().setOutput(&output);
+        fresh.load("gameplay");
+        auto* m = fresh.find("/GameController").getComponent<LevelManager>();
+        fresh.click("/Canvas/InstructionPanel/OkButton");
+        fresh.world().frame();
+        EXPECT_TRUE(fresh.find("/Audio/Music")) << c.name;
+        if (c.win) m->Objectives = 0;
+        else GameManager::Instance().GameStatus = GameManager::kLoose;
+        m->OnLevelCheck();
+        EXPECT_FALSE(fresh.find("/Audio/Music")) << c.name;
+        EXPECT_TRUE(m->SFX_Elements.FXAudioSource->enabled()) << c.name;
+        for (const auto& source : m->allAudioSource)
+            if (source.get() != m->SFX_Elements.FXAudioSource.get()) EXPECT_FALSE(source->enabled()) << c.name;
+        ASSERT_FALSE(output.events().empty()) << c.name;
+        EXPECT_EQ(output.events().back().kind, engine::RecordingAudioOutput::Kind::Play) << c.name;
+        EXPECT_EQ(output.events().back().clip, c.clip) << c.name;
     }
 }
 
