@@ -36,10 +36,12 @@ std::string setUpAds(const Json& step, engine::AdService& ads) {
     } else if (mode == "failing") {
         ads.setMode(engine::AdMode::Failing);
         ads.initialize(true);
+    } else if (mode == "close") {
+        ads.closeAd(); // the close button of the full-screen ad
     } else if (mode == "normal") {
         ads.setMode(engine::AdMode::Normal);
     } else {
-        return "\"ads\" is one of ready, empty, failing, normal";
+        return "\"ads\" is one of ready, empty, failing, normal, close";
     }
     return {};
 }
@@ -47,9 +49,11 @@ std::string setUpAds(const Json& step, engine::AdService& ads) {
 std::string expectAds(const Json& step, engine::AdService& ads, engine::ScenarioRunner& runner) {
     const Json& expected = step["expectAds"];
     if (!expected.is_array()) return "\"expectAds\" is a list of {kind, placement, shown}";
+    const std::string only = step.value("kind", "");
     Json actual = Json::array();
     for (const engine::AdShowRecord& r : ads.shows())
-        actual.push_back({{"kind", kindName(r.kind)}, {"placement", r.placement}, {"shown", r.shown}});
+        if (only.empty() || only == kindName(r.kind))
+            actual.push_back({{"kind", kindName(r.kind)}, {"placement", r.placement}, {"shown", r.shown}});
     bool same = actual.size() == expected.size();
     for (std::size_t i = 0; same && i < actual.size(); ++i)
         for (const auto& [key, value] : expected[i].items())

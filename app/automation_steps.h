@@ -10,8 +10,8 @@ namespace game {
 
 class GameSystems;
 
-// {"press"|"release"|"click": "/Canvas/Button"}, {"ads": "ready"|"empty"|"failing"|"normal"},
-// {"expectAds": [{"kind": "interstitial", "placement": 8, "shown": true}, ...]},
+// {"press"|"release"|"click": "/Canvas/Button"}, {"ads": "ready"|"empty"|"failing"|"normal"|"close"},
+// {"expectAds": [{"placement": 8, "shown": true}, ...], "kind": "interstitial"} (kind: only those requests),
 // {"gameState": {"CurrentLevel": 2, "selectedCharacter": 0}}
 void addGameSteps(engine::ScenarioRunner& runner, GameSystems& systems);
 

@@ -27,6 +27,48 @@ std::filesystem::path findContent(const std::string& flag) {
     return "content";
 }
 
+// "1280x720" into its two numbers; false unless both are sensible window sizes.
+bool parseSize(const std::string& text, int& width, int& height) {
+    const auto x = text.find('x');
+    if (x == std::string::npos) return false;
+    try {
+        std::size_t used = 0;
+        width = std::stoi(text.substr(0, x), &used);
+        if (used != x) return false;
+        height = std::stoi(text.substr(x + 1), &used);
+        if (used != text.size() - x - 1) return false;
+    } catch (const std::exception&) {
+        return false;
+    }
+    return width >= 64 && height >= 64 && width <= 16384 && height <= 16384;
+}
+
+// $XDG_STATE_HOME/skyguardian, else ~/.local/state/skyguardian: where the window build keeps its log.
+std::filesystem::path logFolder() {
+    if (const char* state = std::getenv("XDG_STATE_HOME"); state && *state)
+        return std::filesystem::path(state) / "skyguardian";
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return std::filesystem::path(home) / ".local/state/skyguardian";
+    return std::filesystem::temp_directory_path() / "skyguardian";
+}
+
+#ifdef GAME_WINDOW
+// Shows a scenario's frames in the window while the runner advances them, many per step.
+class ScenarioView final : public engine::System {
+public:
+    explicit ScenarioView(engine::FrontEnd& frontEnd) : m_frontEnd(frontEnd) {}
+    void afterLateTicks() override {
+        m_frontEnd.pollEvents(false);
+        m_frontEnd.syncScreen();
+        m_frontEnd.render();
+        m_frontEnd.present();
+    }
+
+private:
+    engine::FrontEnd& m_frontEnd;
+};
+#endif
+
 } // namespace
 
 GameApp::GameApp() { registerAllComponents(m_registry); }
@@ -43,8 +85,18 @@ int GameApp::parse(int argc, char** argv) {
     cli.add_option("--prefs", m_options.prefsPath, "Preference store file (default: in the user's data folder)");
     cli.add_option("--content", m_options.contentDir, "Content folder (default: ./content)");
     cli.add_option("--platform", m_options.platform, "Platform profile")->check(CLI::IsMember({"android", "desktop"}));
-    cli.add_option("--frames", m_options.frames, "Frames to run headless without a scenario");
+    cli.add_option("--frames", m_options.frames, "Frames to run without a scenario (windowed: then quit)");
     cli.add_flag("--check-data", m_options.checkData, "Load every scene and template and print every problem");
+    cli.add_flag("--windowed", m_options.windowed, "Play in a window (with --scenario: show it in one)");
+    cli.add_flag("--fullscreen", m_options.fullscreen, "Play fullscreen");
+    cli.add_option("--size", m_options.size, "Window size WxH")->check([](const std::string& text) {
+        int w = 0, h = 0;
+        return parseSize(text, w, h) ? std::string() : std::string("expected WxH, as in 1280x720");
+    });
+    cli.add_option("--screenshot", m_options.screenshot,
+                   "Write the last frame as a PNG (after --frames frames or the scenario) and quit");
+    cli.add_option("--fps", m_options.fps, "Frame cap for this run (0: none; default: the saved one)")
+        ->check(CLI::Range(0, 1000));
     try {
         cli.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
@@ -57,7 +109,8 @@ int GameApp::parse(int argc, char** argv) {
         std::cerr << "game: " << e.what() << "\n(see game --help)\n";
         return 2;
     }
-    if (!m_options.scenario.empty()) m_options.headless = true;
+    m_options.framesGiven = cli.count("--frames") > 0;
+    if (!m_options.scenario.empty() && !m_options.windowed && !m_options.fullscreen) m_options.headless = true;
     return -1;
 }
 
@@ -90,7 +143,8 @@ bool GameApp::start() {
     services.log = &m_console;
     services.prefs = m_prefs.get();
     Preferences::bindStore(*m_prefs);
-    m_platform = std::make_unique<engine::Platform>(m_console, m_options.headless);
+    // A scenario shown in a window is still an automation run: addresses are only logged, never opened.
+    m_platform = std::make_unique<engine::Platform>(m_console, !wantsWindow() || !m_options.scenario.empty());
     m_platform->setProfile(m_options.platform == "desktop" ? engine::PlatformProfile::Desktop
                                                            : engine::PlatformProfile::Android);
     services.platform = m_platform.get();
@@ -130,11 +184,26 @@ int GameApp::runScenario() {
     }
     engine::ScenarioRunner runner(*m_world, std::cout);
     addGameSteps(runner, *m_systems);
+#ifdef GAME_WINDOW
+    if (m_frontEnd) {
+        ScenarioView view(*m_frontEnd);
+        m_world->addSystem(view);
+        const int result = runner.run(*scenario, m_options.scenario);
+        m_world->removeSystem(view);
+        // The last frame again, whole: its GUI pass has run now.
+        m_frontEnd->syncScreen();
+        m_frontEnd->render();
+        const bool shot = m_options.screenshot.empty() || m_frontEnd->screenshot(m_options.screenshot);
+        m_frontEnd->present();
+        if (!shot) m_console.write(fmt::format("game: cannot write the screenshot {}", m_options.screenshot));
+        return shot ? result : std::max(result, 1);
+    }
+#endif
     return runner.run(*scenario, m_options.scenario);
 }
 
-int GameApp::runDemo() {
-    // Without a scenario: start the first scene (or the one asked for) and run a fixed number of frames.
+bool GameApp::loadStartScene() {
+    // The first scene, or the one asked for by name or build index.
     int index = 0;
     if (!m_options.scene.empty()) {
         const auto named = m_content.sceneIndex(m_options.scene);
@@ -142,7 +211,13 @@ int GameApp::runDemo() {
     }
     const std::vector<engine::DataError> errors = m_world->scenes().loadNow(index);
     for (const engine::DataError& e : errors) m_console.write(e.text());
-    if (!errors.empty()) return 1;
+    return errors.empty();
+}
+
+int GameApp::runDemo() {
+    // Without a scenario: run a fixed number of frames.
+    if (!loadStartScene()) return 1;
+    const int index = m_world->scenes().activeIndex();
     for (int i = 0; i < m_options.frames && !m_platform->quitRequested(); ++i) m_world->frame();
     std::cout << fmt::format("ran {} frames of scene {} ({}), {} entities, state {:016x}\n",
                              m_world->time().frameCount(), index, m_world->scenes().activeName(),
@@ -150,7 +225,109 @@ int GameApp::runDemo() {
     return 0;
 }
 
+bool GameApp::wantsWindow() const {
+    if (m_options.checkData || m_options.headless) return false;
+    if (m_options.windowed || m_options.fullscreen) return true;
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (x11 && *x11) || (wayland && *wayland);
+}
+
+void GameApp::openLogFile() {
+    const std::filesystem::path folder = logFolder();
+    std::error_code ignored;
+    std::filesystem::create_directories(folder, ignored);
+    m_logFile.reset(std::fopen((folder / "game.log").string().c_str(), "w"));
+    if (!m_logFile) return; // the console still has every line
+    m_fileLog = std::make_unique<engine::StreamLog>(m_logFile.get());
+    m_tee = std::make_unique<engine::TeeLog>(m_console, *m_fileLog);
+    m_world->services().log = m_tee.get();
+    m_platform->setLog(*m_tee);
+}
+
+RunMode GameApp::prepare() {
+    if (!wantsWindow()) return RunMode::Runner;
+#ifdef GAME_WINDOW
+    const bool asked = m_options.windowed || m_options.fullscreen;
+    engine::WindowOptions window;
+    parseSize(m_options.size, window.width, window.height);
+    window.fullscreen = m_options.fullscreen;
+    // A scenario's frames are not real time: showing them must not wait for the screen.
+    window.vsync = m_options.scenario.empty();
+    std::string error;
+    m_frontEnd = engine::FrontEnd::open(*m_world, m_content, window, error);
+    if (!m_frontEnd) {
+        m_console.write(fmt::format("game: {}", error));
+        if (asked) return RunMode::Failed;
+        m_console.write("game: running the headless demo instead");
+        return RunMode::Runner;
+    }
+    openLogFile();
+    if (m_options.fps >= 0) m_platform->setTargetFrameRate(m_options.fps);
+    if (!m_options.scenario.empty()) return RunMode::Runner;
+    if (!loadStartScene()) return RunMode::Failed;
+    m_frameStartNs = engine::monotonicNs();
+    return RunMode::Loop;
+#else
+    if (m_options.windowed || m_options.fullscreen) {
+        m_console.write("game: this build has no window front end");
+        return RunMode::Failed;
+    }
+    return RunMode::Runner;
+#endif
+}
+
+#ifdef GAME_WINDOW
+bool GameApp::running() const {
+    if (m_platform->quitRequested()) return false;
+    const bool limited = m_options.framesGiven || !m_options.screenshot.empty();
+    return !limited || m_world->time().frameCount() < m_options.frames;
+}
+
+void GameApp::update() {
+    const std::int64_t now = engine::monotonicNs();
+    m_sample.frameNs = now - m_frameStartNs;
+    m_frameStartNs = now;
+    if (!m_frontEnd->pollEvents()) m_platform->quit();
+    m_frontEnd->beforeFrame(static_cast<float>(engine::nsToSeconds(m_sample.frameNs)));
+    m_world->frame(m_sample.frameNs);
+    m_sample.updateNs = engine::monotonicNs() - now;
+}
+
+void GameApp::draw() {
+    const std::int64_t start = engine::monotonicNs();
+    m_frontEnd->render();
+    const bool last = !running();
+    if (last && !m_options.screenshot.empty() && !m_frontEnd->screenshot(m_options.screenshot)) {
+        m_console.write(fmt::format("game: cannot write the screenshot {}", m_options.screenshot));
+        m_screenshotFailed = true;
+    }
+    const std::int64_t drawn = engine::monotonicNs();
+    m_frontEnd->present();
+    m_sample.drawNs = drawn - start;
+    m_sample.presentNs = engine::monotonicNs() - drawn;
+    m_sample.sceneDrawCalls = m_frontEnd->renderStats().drawCalls;
+    m_sample.uiDrawCalls = m_frontEnd->uiDrawCalls();
+    m_sample.meshes = m_frontEnd->renderStats().meshes;
+    m_meter.add(m_sample);
+    m_pacer.pace(m_platform->targetFrameRate());
+}
+
+int GameApp::finish() {
+    m_world->log().write(m_meter.summary());
+    return m_screenshotFailed ? 1 : 0;
+}
+#else
+bool GameApp::running() const { return false; }
+void GameApp::update() {}
+void GameApp::draw() {}
+int GameApp::finish() { return 0; }
+#endif
+
 void GameApp::shutdown() {
+#ifdef GAME_WINDOW
+    m_frontEnd.reset(); // gives the world's audio back its null output
+#endif
     m_systems.reset();
     m_world.reset();
     if (m_prefs) m_prefs->flush();

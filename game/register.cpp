@@ -1,7 +1,13 @@
 #include "game/register.h"
 
 #include "engine/reflect/registry.h"
+#include "game/ads/ad_components.h"
 #include "game/ads/ad_initializer.h"
+#include "game/flow/front_end.h"
+#include "game/flow/game_tutorial.h"
+#include "game/flow/privacy_policy.h"
+#include "game/flow/rating_dialog.h"
+#include "game/flow/screen_helpers.h"
 #include "game/flow/game_manager.h"
 #include "game/flow/global_engine.h"
 #include "game/flow/level_manager.h"
@@ -30,6 +36,20 @@ void registerGameComponents(engine::ClassRegistry& registry) {
     registry.add<HeroController>("HeroController");
     registry.add<MeleeEnemyAI>("MeleeEnemyAI");
     registry.add<ThrowWeb>("ThrowWeb");
+    registry.add<addCalling>("addCalling");
+    registry.add<initialize>("initialize");
+    registry.add<MyAddScript>("MyAddScript");
+    registry.add<TaptoPlayScript>("TaptoPlayScript");
+    registry.add<MainMenu>("MainMenu");
+    registry.add<ExitDialog>("ExitDialog");
+    registry.add<LoadMainMenu>("LoadMainMenu");
+    registry.add<PrivacyPolicy>("PrivacyPolicy");
+    registry.add<RatingDialog>("RatingDialog");
+    registry.add<RateUsScript>("RateUsScript");
+    registry.add<GameTutorial>("GameTutorial");
+    registry.add<ActiveScripts>("ActiveScripts");
+    registry.add<GuiScale>("GuiScale");
+    registry.add<HideMouse>("HideMouse");
 }
 
 void resetGameStatics() {

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Sets up, builds with warnings as errors, and runs every test: unit and integration tests, the
-# content check, and the scenarios in content/scenarios through the automation runner.
+# Sets up, builds with warnings as errors, and runs every test: unit and integration tests, the window
+# build under Xvfb, the content check, and the scenarios in content/scenarios through the automation runner.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -8,6 +8,17 @@ bash tools/setup.sh
 cmake --preset ci >/dev/null
 cmake --build --preset ci
 ctest --preset ci -j "$(nproc)"
+
+# The window build as a player starts it. Without a display ctest skipped these; run them on a virtual one.
+window_tests=build/ci/tests/engine/window/window_tests
+if [ -x "$window_tests" ] && [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  if command -v xvfb-run >/dev/null; then
+    echo "window run: under xvfb-run"
+    xvfb-run -a -s "-screen 0 1280x720x24" "$window_tests" --gtest_filter='WindowRun.*'
+  else
+    echo "window run: skipped (no display and no xvfb-run)"
+  fi
+fi
 
 game=build/ci/app/game
 "$game" --check-data

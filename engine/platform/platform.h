@@ -28,6 +28,12 @@ public:
     int targetFrameRate() const { return m_targetFrameRate; }
     void setTargetFrameRate(int fps) { m_targetFrameRate = fps; }
 
+    // The pointer's visibility and lock to the window; the window front end applies them.
+    void setCursorHidden(bool hidden) { m_cursorHidden = hidden; }
+    bool cursorHidden() const { return m_cursorHidden; }
+    void setCursorLocked(bool locked) { m_cursorLocked = locked; }
+    bool cursorLocked() const { return m_cursorLocked; }
+
     void quit() { m_quitRequested = true; }
     bool quitRequested() const { return m_quitRequested; }
 
@@ -42,6 +48,8 @@ private:
     PlatformProfile m_profile = PlatformProfile::Android;
     int m_targetFrameRate = 60;
     bool m_quitRequested = false;
+    bool m_cursorHidden = false;
+    bool m_cursorLocked = false;
     std::vector<std::string> m_opened;
 };
 

@@ -22,6 +22,14 @@ struct AssetRef {
     friend bool operator==(const AssetRef&, const AssetRef&) = default;
 };
 
+// A link address: written in data either as the address itself or as {"setting": "name"}, taken from
+// the content's settings file so that addresses live in one place.
+struct Address {
+    std::string url;
+    explicit operator bool() const { return !url.empty(); }
+    friend bool operator==(const Address&, const Address&) = default;
+};
+
 using ClipRef = AssetRef<AssetKind::Clip>;
 using PictureRef = AssetRef<AssetKind::Picture>;
 using MaterialRef = AssetRef<AssetKind::Material>;

@@ -220,6 +220,25 @@ struct Codec<AssetRef<K>> {
     static Json write(const AssetRef<K>& v) { return v.name.empty() ? Json(nullptr) : Json(v.name); }
 };
 
+template <>
+struct Codec<Address> {
+    static std::string typeName() { return "address"; }
+    static void read(const Json& j, Address& v, ReadContext& ctx) {
+        if (j.is_null()) return;
+        if (j.is_string()) {
+            v.url = j.get<std::string>();
+            return;
+        }
+        if (!j.is_object() || !j.contains("setting") || !j["setting"].is_string())
+            return ctx.error(fmt::format("expected an address or {{\"setting\": name}}, got {}", jsonTypeName(j)));
+        const std::string name = j["setting"].get<std::string>();
+        const std::string* value = ctx.setting ? ctx.setting(name) : nullptr;
+        if (!value) return ctx.error(fmt::format("no setting named \"{}\"", name));
+        v.url = *value;
+    }
+    static Json write(const Address& v) { return v.url; }
+};
+
 template <class V>
 struct Codec<std::vector<V>> {
     static std::string typeName() { return "list of " + Codec<V>::typeName(); }

@@ -31,6 +31,8 @@ public:
     std::function<Entity(std::string_view path)> findEntity;
     std::function<bool(std::string_view name)> hasTemplate;
     std::function<bool(AssetKind kind, std::string_view name)> hasAsset;
+    // A text setting of the content (link addresses), or null when there is none of that name.
+    std::function<const std::string*(std::string_view name)> setting;
 
     void error(std::string message);
     // Field names nest as "Levels[2].SpawnPoint".

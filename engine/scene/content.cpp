@@ -78,6 +78,15 @@ Content Content::load(const std::filesystem::path& root, std::vector<DataError>&
                 }
             }
         }
+    if (std::filesystem::exists(root / "settings.json"))
+        if (auto settings = readJsonFile(root / "settings.json", "settings.json", errors)) {
+            if (!settings->is_object()) errors.push_back({"settings.json", "/", "", "expected an object of text settings"});
+            else
+                for (const auto& [name, value] : settings->items()) {
+                    if (value.is_string()) c.m_settings[name] = value.get<std::string>();
+                    else errors.push_back({"settings.json", "/", name, "a setting is text"});
+                }
+        }
     std::vector<std::filesystem::path> files;
     if (std::filesystem::is_directory(root / "templates"))
         for (const auto& entry : std::filesystem::directory_iterator(root / "templates"))
@@ -113,6 +122,11 @@ const SceneEntry* Content::scene(int index) const {
 const TemplateEntry* Content::findTemplate(std::string_view name) const {
     const auto it = m_templates.find(name);
     return it == m_templates.end() ? nullptr : &it->second;
+}
+
+const std::string* Content::setting(std::string_view name) const {
+    const auto it = m_settings.find(name);
+    return it == m_settings.end() ? nullptr : &it->second;
 }
 
 const AssetEntry* Content::findAsset(AssetKind kind, std::string_view name) const {

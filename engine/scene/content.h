@@ -46,6 +46,10 @@ public:
     void addTemplate(std::string name, TemplateEntry entry) { m_templates[std::move(name)] = std::move(entry); }
     void addScene(SceneEntry entry) { m_scenes.push_back(std::move(entry)); }
 
+    // Text settings from settings.json (link addresses); null when there is no such setting.
+    const std::string* setting(std::string_view name) const;
+    void setSetting(std::string name, std::string value) { m_settings[std::move(name)] = std::move(value); }
+
     const AssetEntry* findAsset(AssetKind kind, std::string_view name) const;
     void addAsset(AssetKind kind, std::string name, AssetEntry entry);
 
@@ -54,6 +58,7 @@ private:
     std::vector<SceneEntry> m_scenes;
     std::map<std::string, TemplateEntry, std::less<>> m_templates;
     std::map<std::string, AssetEntry, std::less<>> m_assets[5];
+    std::map<std::string, std::string, std::less<>> m_settings;
 };
 
 // Reads a JSON file; on failure reports "file: /: cannot read" or the parse error with its line.

@@ -101,7 +101,9 @@ void SceneManager::applyPending() {
         else reportErrors(errors);
     }
     if (m_async && !m_async->m_done) {
-        SceneLoad& load = *m_async;
+        // Held here too: activating removes the old scene, which may hold the last other handle.
+        const std::shared_ptr<SceneLoad> keep = m_async;
+        SceneLoad& load = *keep;
         if (load.m_framesLoading++ == 0) {
             std::vector<DataError> errors;
             if (auto staged = stage(load.m_index, errors)) {

@@ -50,6 +50,7 @@ StagedTree SceneReader::finish(std::vector<const nlohmann::json*> roots, const s
     ctx.hasAsset = [this](AssetKind kind, std::string_view name) {
         return !m_content || m_content->findAsset(kind, name);
     };
+    ctx.setting = [this](std::string_view name) { return m_content ? m_content->setting(name) : nullptr; };
 
     StagedTree tree;
     std::vector<PendingFields> pending;

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <type_traits>
 #include <utility>
 
 namespace engine {
@@ -92,6 +93,10 @@ struct WaitAwaiter {
 
 template <class Predicate>
 struct ConditionAwaiter {
+    // GCC 12 can destroy a co_await operand's temporary twice; a predicate that owns nothing (captures
+    // pointers and values such as `this`) is safe, one holding a shared_ptr is not.
+    static_assert(std::is_trivially_destructible_v<Predicate>,
+                  "waitUntil takes a predicate that owns nothing; capture pointers, not owning handles");
     Predicate predicate;
     bool await_ready() { return predicate(); }
     void await_suspend(Sequence::Handle h) noexcept {

@@ -2,11 +2,30 @@
 
 #include "engine/core/world.h"
 #include "engine/reflect/describe.h"
-#include "kits/ads/ad_service.h"
+#include "game/ads/placements.h"
+
+#include <functional>
 
 namespace game {
 
-void AdInitializer::describe(engine::Describe<AdInitializer>& d) { d.op("showInter", &AdInitializer::showInter); }
+using engine::AdEvent;
+
+void AdInitializer::describe(engine::Describe<AdInitializer>& d) {
+    d.op("showInter", &AdInitializer::showInter)
+        .op("hideBanner", &AdInitializer::hideBanner)
+        .op("Showbanner", &AdInitializer::Showbanner)
+        .op("CheckInitilaisation", &AdInitializer::CheckInitilaisation);
+}
+
+engine::BannerView& AdInitializer::bannerView() {
+    static engine::BannerView view = [] {
+        engine::BannerView v;
+        v.type = 0; // the service's configured banner
+        v.id = std::hash<const void*>{}(&v);
+        return v;
+    }();
+    return view;
+}
 
 void AdInitializer::onCreate() {
     if (!instance) {
@@ -17,11 +36,109 @@ void AdInitializer::onCreate() {
     if (instance.get() != this) world().remove(entity());
 }
 
+void AdInitializer::onEnable() {
+    engine::AdService* ads = service();
+    if (!ads || instance.get() != this) return; // a duplicate about to go sets nothing up
+    ads->setStorePlatform(engine::StorePlatform::GooglePlay);
+    ads->initialize(false);
+    subscribe(AdEvent::Initialized, &AdInitializer::CheckInitilaisation);
+    subscribe(AdEvent::Initialized, &AdInitializer::Showbanner);
+    subscribe(AdEvent::InterstitialShowFailed, &AdInitializer::OnAdFailedToShowEvent);
+    subscribe(AdEvent::InterstitialLoaded, &AdInitializer::OnInterstitialAdLoadedEvent);
+    subscribe(AdEvent::InterstitialShown, &AdInitializer::OnInterstitialAdShowedEvent);
+    subscribe(AdEvent::InterstitialClosed, &AdInitializer::OnInterstitialAdClosesEvent);
+    subscribe(AdEvent::RewardedShown, &AdInitializer::OnRewardedVideoAdShowedEvent);
+    subscribe(AdEvent::RewardedShowFailed, &AdInitializer::OnRewardedAdFailedToShowEvent);
+    subscribe(AdEvent::RewardedLoadFailed, &AdInitializer::OnRewardedAdFailedToLoadEvent);
+    subscribe(AdEvent::RewardedCompleted, &AdInitializer::OnRewardedVideoAdShowedEvent);
+    subscribe(AdEvent::RewardedLoaded, &AdInitializer::OnRewardedVideoAdLoadedEvent);
+}
+
+void AdInitializer::onDisable() {
+    if (engine::AdService* ads = service())
+        for (const auto& s : m_subscriptions) ads->unsubscribe(s);
+    m_subscriptions.clear();
+}
+
+void AdInitializer::subscribe(AdEvent event, void (AdInitializer::*handler)()) {
+    m_subscriptions.push_back(service()->subscribe(event, [this, handler](const engine::AdEventArgs&) {
+        (this->*handler)();
+    }));
+}
+
 void AdInitializer::showInter(int name) {
-    engine::AdService* ads = services().ads;
-    if (!ads || !ads->isInitialized()) return;
-    if (!ads->isInterstitialAvailable(name)) return;
-    ads->showInterstitial(name);
+    if (!initialised()) return;
+    if (!service()->isInterstitialAvailable(name)) return;
+    service()->showInterstitial(name);
+}
+
+void AdInitializer::showRewarded(int name, Callback _successCallback) { showRewardedWith(name, {&_successCallback}); }
+
+void AdInitializer::showRewarded2(int name, Callback _successCallback, Callback _successCallback2) {
+    showRewardedWith(name, {&_successCallback, &_successCallback2});
+}
+
+void AdInitializer::showRewardedWith(int name, std::initializer_list<Callback*> callbacks) {
+    if (!initialised()) return;
+    engine::AdService& ads = *service();
+    if (!ads.isRewardedAvailable(name)) {
+        ads.loadRewarded();
+        return;
+    }
+    // The reward callbacks stay subscribed, as the service's own listeners do.
+    for (Callback* c : callbacks) ads.subscribe(AdEvent::RewardedCompleted, std::move(*c));
+    ads.showRewarded(name);
+}
+
+void AdInitializer::hideBanner() {
+    if (initialised()) service()->hideBanner(bannerView());
+}
+
+void AdInitializer::Showbanner() {
+    if (engine::AdService* ads = service()) ads->showBanner(bannerView(), kPlacementMainMenu);
+}
+
+void AdInitializer::CheckInitilaisation() {
+    if (engine::AdService* ads = service()) {
+        ads->loadInterstitial();
+        ads->loadRewarded();
+    }
+}
+
+void AdInitializer::OnAdFailedToShowEvent() {
+    if (initialised()) service()->loadInterstitial();
+    services().log->write("On Failed To Show Ad Event");
+}
+
+void AdInitializer::OnInterstitialAdLoadedEvent() { services().log->write("On Ad Loaded Successfully Event"); }
+
+void AdInitializer::OnInterstitialAdShowedEvent() {
+    if (initialised()) service()->loadInterstitial();
+    services().log->write("On Ad Shown Event");
+}
+
+void AdInitializer::OnInterstitialAdClosesEvent() {
+    if (initialised()) service()->loadInterstitial();
+    services().log->write("On Ad Closed Event");
+}
+
+void AdInitializer::OnRewardedVideoAdShowedEvent() {
+    if (initialised()) service()->loadRewarded();
+    services().log->write("On Rewarded Ad Shown Event");
+}
+
+void AdInitializer::OnRewardedAdFailedToShowEvent() {
+    if (initialised()) service()->loadRewarded();
+    services().log->write("On Failed To Show Rewarded Video Ad Event");
+}
+
+void AdInitializer::OnRewardedAdFailedToLoadEvent() {
+    if (initialised()) service()->loadRewarded();
+    services().log->write("On Failed To Load Rewarded Video Ad Event");
+}
+
+void AdInitializer::OnRewardedVideoAdLoadedEvent() {
+    services().log->write("On Rewarded Video Ad Loaded Successfully Event");
 }
 
 } // namespace game

@@ -198,6 +198,15 @@ void AdService::hideBanner() {
     m_bannerWanted = false;
 }
 
+void AdService::showBanner(const BannerView& view, int placement) {
+    m_bannerId = view.id;
+    showBanner(placement);
+}
+
+void AdService::hideBanner(const BannerView& view) {
+    if (view.id == m_bannerId) hideBanner();
+}
+
 // --- test controls ----------------------------------------------------------------------------------
 
 void AdService::setMode(AdMode mode) {

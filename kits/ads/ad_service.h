@@ -31,6 +31,16 @@ enum class AdMode : std::uint8_t {
 
 enum class AdKind : std::uint8_t { Interstitial, Rewarded, Banner };
 
+// The app store the service targets.
+enum class StorePlatform : std::uint8_t { Unset, GooglePlay, Amazon };
+
+// Describes one banner: its type (0: the service's configured size and position) and an identifier
+// that the show and hide calls name.
+struct BannerView {
+    int type = 0;
+    std::uint64_t id = 0;
+};
+
 enum class AdEvent : std::uint8_t {
     Initialized,
     InitializationFailed,
@@ -92,6 +102,8 @@ public:
     void unsubscribe(Subscription subscription);
 
     // --- initialisation ------------------------------------------------------------------
+    void setStorePlatform(StorePlatform platform) { m_storePlatform = platform; }
+    StorePlatform storePlatform() const { return m_storePlatform; }
     void initialize(bool consent);
     bool isInitialized() const { return m_initialized; }
     bool consent() const { return m_consent; }
@@ -120,6 +132,10 @@ public:
     // Shows the banner once loaded (loading it first when needed); hideBanner keeps it loaded.
     void showBanner(int placement);
     void hideBanner();
+    // The same for a described banner; hiding names the banner shown, any other does nothing.
+    void showBanner(const BannerView& view, int placement);
+    void hideBanner(const BannerView& view);
+    std::uint64_t bannerId() const { return m_bannerId; }
     bool bannerVisible() const { return m_bannerWanted && m_banner.ready && m_initialized; }
     int bannerPlacement() const { return m_bannerPlacement; }
 
@@ -163,6 +179,8 @@ private:
 
     World& m_world;
     AdConfig m_config;
+    StorePlatform m_storePlatform = StorePlatform::Unset;
+    std::uint64_t m_bannerId = 0;
     AdMode m_mode = AdMode::Normal;
 
     bool m_consent = false;

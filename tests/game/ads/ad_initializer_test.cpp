@@ -11,27 +11,26 @@ TEST(InterstitialRequests, ShowOnlyWhenTheServiceIsReadyAndNeverTwiceForOneAd) {
     struct Case {
         const char* name;
         engine::AdMode mode;
-        bool initialise;
+        double wait;       // seconds after the first scene starts, before the two requests
         std::size_t shows; // of two requests in a row
     };
     const Case cases[] = {
-        {"not initialised", engine::AdMode::Normal, false, 0},
-        {"empty", engine::AdMode::Empty, true, 0},
-        {"failing", engine::AdMode::Failing, true, 0},
-        {"ready", engine::AdMode::AlwaysReady, true, 1},
+        {"not initialised yet", engine::AdMode::Normal, 0.0, 0},
+        {"initialised, interstitial loaded", engine::AdMode::Normal, 3.0, 1},
+        {"empty", engine::AdMode::Empty, 3.0, 0},
+        {"failing", engine::AdMode::Failing, 3.0, 0},
     };
     for (const Case& c : cases) {
         test::GameWorld g;
         g.ads().setMode(c.mode);
-        if (c.initialise) g.ads().initialize(true);
-        g.load("gameplay");
-        g.world().advanceSeconds(2.0); // past any initialisation and load delay
-        if (c.mode == engine::AdMode::AlwaysReady) g.ads().makeReady();
+        g.load("gameplay"); // the controller initialises the service when it is activated
+        g.world().advanceSeconds(c.wait);
         ASSERT_TRUE(AdInitializer::instance) << c.name;
         AdInitializer::instance->showInter(8);
         AdInitializer::instance->showInter(8);
         std::size_t shown = 0;
-        for (const auto& record : g.ads().shows()) shown += record.shown;
+        for (const auto& record : g.ads().shows())
+            shown += record.shown && record.kind == engine::AdKind::Interstitial;
         EXPECT_EQ(shown, c.shows) << c.name;
     }
 }

@@ -42,13 +42,13 @@ protected:
 } // namespace
 
 TEST_F(LevelFlow, LevelStartPlacesTheHeroAndBriefsWithTheGamePaused) {
-    start(3);
+    start(4);
     const Entity hero = game::SpawnPrefabs::currentPlayer;
     ASSERT_TRUE(hero);
     EXPECT_EQ(manager->PlayerMain, hero);
-    EXPECT_NEAR(glm::distance(hero.transform().position(), g.find("/SpawnPoints/Spawn3").transform().position()), 0.f, 1e-4f);
+    EXPECT_NEAR(glm::distance(hero.transform().position(), g.find("/SpawnPoints/Spawn4").transform().position()), 0.f, 1e-4f);
     EXPECT_NEAR(hero.transform().eulerAngles().y, 15.f, 1e-3f);
-    EXPECT_TRUE(g.find("/Levels/Level3"));
+    EXPECT_TRUE(g.find("/Levels/Level4"));
     EXPECT_FALSE(g.find("/Levels/Level1"));
     EXPECT_EQ(manager->Objectives, 4);
     EXPECT_TRUE(shown("InstructionPanel"));
@@ -62,7 +62,7 @@ TEST_F(LevelFlow, LevelStartPlacesTheHeroAndBriefsWithTheGamePaused) {
 }
 
 TEST_F(LevelFlow, CountdownShowsMinutesSecondsTurnsRedAndTimesOutOnTheTickThatShowsZero) {
-    start(2); // 90 seconds
+    start(3); // 90 seconds
     keepHeroAlive();
     ASSERT_TRUE(manager->isTimerEnabled);
     EXPECT_TRUE(shown("Timer"));
@@ -88,7 +88,7 @@ TEST_F(LevelFlow, CountdownShowsMinutesSecondsTurnsRedAndTimesOutOnTheTickThatSh
 }
 
 TEST_F(LevelFlow, PauseFreezesTheCountdownAndResumeRunsIt) {
-    start(2);
+    start(3);
     keepHeroAlive();
     play();
     g.world().advanceSeconds(5.0);
@@ -153,8 +153,10 @@ TEST_F(LevelFlow, TheOutcomeSilencesEverySoundButTheResultAndPlaysItsClip) {
         m->OnLevelCheck();
         EXPECT_FALSE(fresh.find("/Audio/Music")) << c.name;
         EXPECT_TRUE(m->SFX_Elements.FXAudioSource->enabled()) << c.name;
-        for (const auto& source : m->allAudioSource)
-            if (source.get() != m->SFX_Elements.FXAudioSource.get()) EXPECT_FALSE(source->enabled()) << c.name;
+        for (const auto& source : m->allAudioSource) {
+            if (source.get() == m->SFX_Elements.FXAudioSource.get()) continue;
+            EXPECT_FALSE(source->enabled()) << c.name;
+        }
         ASSERT_FALSE(output.events().empty()) << c.name;
         EXPECT_EQ(output.events().back().kind, engine::RecordingAudioOutput::Kind::Play) << c.name;
         EXPECT_EQ(output.events().back().clip, c.clip) << c.name;
@@ -162,7 +164,7 @@ TEST_F(LevelFlow, TheOutcomeSilencesEverySoundButTheResultAndPlaysItsClip) {
 }
 
 TEST_F(LevelFlow, AKillThatLeavesObjectivesChangesNothing) {
-    start(1);
+    start(2);
     play();
     manager->Objectives -= 1;
     manager->OnLevelCheck();
@@ -173,19 +175,19 @@ TEST_F(LevelFlow, AKillThatLeavesObjectivesChangesNothing) {
 }
 
 TEST_F(LevelFlow, TheLastLevelShowsTheFinalPanelUnlocksNothingAndItsNextButtonOnlyHidesTheMinimap) {
-    game::Preferences::Instance().setLevel(3);
-    start(3);
+    game::Preferences::Instance().setLevel(4);
+    start(4);
     play();
     manager->Objectives = 0;
     manager->OnLevelCheck();
     g.world().advanceSeconds(2.1);
     EXPECT_TRUE(shown("FinalComplete"));
     EXPECT_FALSE(shown("LevelComplete"));
-    EXPECT_EQ(game::Preferences::Instance().Level(), 3);
+    EXPECT_EQ(game::Preferences::Instance().Level(), 4);
     g.click("/Canvas/FinalComplete/NextButton");
     g.world().frame();
     EXPECT_FALSE(g.find("/MiniMap"));
-    EXPECT_EQ(GameManager::Instance().CurrentLevel, 3);
+    EXPECT_EQ(GameManager::Instance().CurrentLevel, 4);
     EXPECT_FALSE(shown("LoadingScreen"));
 }
 

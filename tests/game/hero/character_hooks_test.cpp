@@ -17,6 +17,7 @@ namespace {
 class CharacterHooks : public ::testing::Test {
 protected:
     void SetUp() override {
+        GameManager::Instance().CurrentLevel = 2; // two fighters
         g.load("gameplay");
         manager = g.find("/GameController").getComponent<LevelManager>();
         hero = game::SpawnPrefabs::currentPlayer.getComponent<game::HeroController>();
@@ -55,7 +56,7 @@ TEST_F(CharacterHooks, TheHerosDeathLosesTheLevelEvenAfterTheLastObjective) {
 }
 
 TEST_F(CharacterHooks, AMeleeEnemyAtNoHealthCountsOnceAndIsRemovedThreeSecondsLater) {
-    const Entity enemy = g.find("/Levels/Level1/MeleeEnemy1");
+    const Entity enemy = g.find("/Levels/Level2/MeleeEnemy1");
     auto* ai = enemy.getComponent<game::MeleeEnemyAI>();
     ASSERT_NE(ai, nullptr);
     ai->currentHealth = 0.f;

@@ -1,0 +1,45 @@
+#include "engine/window/draw_batcher.h"
+
+#include <algorithm>
+
+namespace engine {
+
+namespace {
+
+std::uint32_t batchKey(bool transparent, PrimitiveMesh mesh, int material) {
+    return (transparent ? 1u << 31 : 0u) | (static_cast<std::uint32_t>(mesh) << 24) |
+           static_cast<std::uint32_t>(material);
+}
+
+} // namespace
+
+void DrawBatcher::build(std::span<const MeshDraw> draws, MaterialLibrary& materials) {
+    m_keyed.clear();
+    m_batches.clear();
+    m_instances.clear();
+    for (std::uint32_t i = 0; i < draws.size(); ++i) {
+        const MeshDraw& d = draws[i];
+        const int material = d.materials.empty() ? 0 : materials.indexOf(d.materials.front().name);
+        const float alpha = d.color.a * materials.look(material).tint.a;
+        if (alpha <= 0.f) continue;
+        m_keyed.push_back({batchKey(alpha < 1.f, d.mesh, material), i, material});
+    }
+    // Ties go by draw order, so instances keep the world's order inside a batch; std::sort, unlike
+    // stable_sort, needs no scratch buffer each frame.
+    std::sort(m_keyed.begin(), m_keyed.end(), [](const Keyed& a, const Keyed& b) {
+        return a.key != b.key ? a.key < b.key : a.draw < b.draw;
+    });
+    for (const Keyed& k : m_keyed) {
+        const MeshDraw& d = draws[k.draw];
+        if (m_batches.empty() ||
+            batchKey(m_batches.back().transparent, m_batches.back().mesh, m_batches.back().material) != k.key)
+            m_batches.push_back(
+                {d.mesh, k.material, (k.key >> 31) != 0, static_cast<std::uint32_t>(m_instances.size()), 0});
+        const Color& tint = materials.look(k.material).tint;
+        m_instances.push_back(
+            {d.world, {d.color.r * tint.r, d.color.g * tint.g, d.color.b * tint.b, d.color.a * tint.a}});
+        ++m_batches.back().count;
+    }
+}
+
+} // namespace engine

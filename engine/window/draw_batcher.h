@@ -1,0 +1,45 @@
+// Groups this frame's mesh draws into instanced batches, one per (mesh, material) and opaque or
+// see-through, so a thousand entities cost a few draw calls. Storage is kept from frame to frame.
+#pragma once
+
+#include "engine/render/render_view.h"
+#include "engine/window/material_library.h"
+
+#include <span>
+#include <vector>
+
+namespace engine {
+
+struct MeshInstance {
+    Mat4 world{1.f};
+    Vec4 color{1.f}; // the renderer's colour times the material tint
+};
+
+struct DrawBatch {
+    PrimitiveMesh mesh = PrimitiveMesh::Box;
+    int material = 0;
+    bool transparent = false;
+    std::uint32_t first = 0; // into instances()
+    std::uint32_t count = 0;
+};
+
+class DrawBatcher {
+public:
+    // Opaque batches first, then see-through ones; within each, by mesh then material.
+    void build(std::span<const MeshDraw> draws, MaterialLibrary& materials);
+
+    std::span<const DrawBatch> batches() const { return m_batches; }
+    std::span<const MeshInstance> instances() const { return m_instances; }
+
+private:
+    struct Keyed {
+        std::uint32_t key;
+        std::uint32_t draw;
+        int material;
+    };
+    std::vector<Keyed> m_keyed;
+    std::vector<DrawBatch> m_batches;
+    std::vector<MeshInstance> m_instances;
+};
+
+} // namespace engine

@@ -1,0 +1,38 @@
+#include "engine/window/material_library.h"
+
+#include "engine/scene/content.h"
+
+namespace engine {
+
+namespace {
+
+MaterialLook readLook(const nlohmann::json& p) {
+    MaterialLook look;
+    if (!p.is_object()) return look;
+    if (const auto c = p.find("color"); c != p.end() && c->is_array() && c->size() >= 3) {
+        float v[4] = {1.f, 1.f, 1.f, 1.f};
+        for (std::size_t i = 0; i < c->size() && i < 4; ++i)
+            if ((*c)[i].is_number()) v[i] = (*c)[i].get<float>();
+        look.tint = {v[0], v[1], v[2], v[3]};
+    }
+    look.water = p.value("water", false);
+    look.emission = clamp01(p.value("emission", 0.f));
+    return look;
+}
+
+} // namespace
+
+int MaterialLibrary::indexOf(std::string_view name) {
+    if (name.empty()) return 0;
+    if (const auto it = m_indices.find(name); it != m_indices.end()) return it->second;
+    const AssetEntry* entry = m_content ? m_content->findAsset(AssetKind::Material, name) : nullptr;
+    int index = 0;
+    if (entry) {
+        index = static_cast<int>(m_looks.size());
+        m_looks.push_back(readLook(entry->properties));
+    }
+    m_indices.emplace(std::string(name), index);
+    return index;
+}
+
+} // namespace engine

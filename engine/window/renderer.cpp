@@ -1,0 +1,457 @@
+#include "engine/window/renderer.h"
+
+#include "engine/render/particles.h"
+#include "engine/render/render_settings.h"
+#include "engine/window/primitive_geometry.h"
+#include "engine/window/shader_program.h"
+
+#include <glm/gtc/type_ptr.hpp>
+
+#include <algorithm>
+#include <cstddef>
+
+namespace engine {
+
+namespace {
+
+constexpr int kMaxPointLights = 4;
+
+constexpr const char* kMeshVertex = R"(#version 300 es
+layout(location = 0) in vec3 a_position;
+layout(location = 1) in vec3 a_normal;
+layout(location = 2) in vec4 a_world0;
+layout(location = 3) in vec4 a_world1;
+layout(location = 4) in vec4 a_world2;
+layout(location = 5) in vec4 a_world3;
+layout(location = 6) in vec4 a_color;
+uniform mat4 u_viewProjection;
+out vec3 v_position;
+out vec3 v_normal;
+out vec4 v_color;
+void main() {
+    mat4 world = mat4(a_world0, a_world1, a_world2, a_world3);
+    vec4 p = world * vec4(a_position, 1.0);
+    // The cofactor matrix is the inverse transpose up to scale: right for stretched shapes, and cheap.
+    mat3 m = mat3(world);
+    mat3 cofactor = mat3(cross(m[1], m[2]), cross(m[2], m[0]), cross(m[0], m[1]));
+    v_position = p.xyz;
+    v_normal = cofactor * a_normal;
+    v_color = a_color;
+    gl_Position = u_viewProjection * p;
+}
+)";
+
+constexpr const char* kMeshFragment = R"(#version 300 es
+precision highp float;
+in vec3 v_position;
+in vec3 v_normal;
+in vec4 v_color;
+uniform vec3 u_cameraPosition;
+uniform vec3 u_sunDirection;
+uniform vec3 u_sunColor;
+uniform vec3 u_ambient;
+uniform int u_pointCount;
+uniform vec4 u_pointPositionRange[4];
+uniform vec3 u_pointColor[4];
+uniform vec4 u_fog;
+uniform vec3 u_fogColor;
+uniform vec3 u_skyColor;
+uniform vec3 u_horizonColor;
+uniform float u_emission;
+uniform float u_water;
+uniform float u_seconds;
+out vec4 o_color;
+
+float fogAmount(float d) {
+    if (u_fog.x < 0.5) return 0.0;
+    if (u_fog.x < 1.5) return u_fog.w > u_fog.z ? clamp((d - u_fog.z) / (u_fog.w - u_fog.z), 0.0, 1.0) : step(u_fog.w, d);
+    if (u_fog.x < 2.5) return clamp(1.0 - exp(-u_fog.y * d), 0.0, 1.0);
+    float e = u_fog.y * d;
+    return clamp(1.0 - exp(-e * e), 0.0, 1.0);
+}
+
+void main() {
+    vec3 n = normalize(v_normal);
+    vec3 toEye = u_cameraPosition - v_position;
+    float distance = length(toEye);
+    vec3 eye = toEye / max(distance, 1e-4);
+    if (u_water > 0.5) {
+        vec2 p = v_position.xz;
+        float t = u_seconds;
+        // Far ripples are finer than a pixel: fade them before they shimmer.
+        float ripple = 1.0 / (1.0 + distance * 0.015);
+        n = normalize(n + ripple * vec3(0.05 * sin(p.x * 0.9 + t * 1.7) + 0.03 * sin((p.x + p.y) * 1.7 + t * 2.3), 0.0,
+                               0.05 * cos(p.y * 1.1 + t * 1.3) + 0.03 * cos((p.x - p.y) * 1.3 - t * 1.9)));
+    }
+    vec3 light = u_ambient + u_sunColor * max(dot(n, -u_sunDirection), 0.0);
+    for (int i = 0; i < 4; ++i) {
+        if (i >= u_pointCount) break;
+        vec3 d = u_pointPositionRange[i].xyz - v_position;
+        float l = length(d);
+        float reach = clamp(1.0 - l / u_pointPositionRange[i].w, 0.0, 1.0);
+        light += u_pointColor[i] * reach * reach * max(dot(n, d / max(l, 1e-4)), 0.0);
+    }
+    vec3 color = mix(v_color.rgb * light, v_color.rgb, u_emission);
+    float alpha = v_color.a;
+    if (u_water > 0.5) {
+        vec3 r = reflect(-eye, n);
+        vec3 sky = mix(u_horizonColor, u_skyColor, clamp(r.y * 2.0, 0.0, 1.0));
+        float fresnel = 0.15 + 0.85 * pow(1.0 - max(dot(n, eye), 0.0), 4.0);
+        color = mix(color, sky, fresnel * 0.8);
+        vec3 h = normalize(eye - u_sunDirection);
+        color += u_sunColor * pow(max(dot(n, h), 0.0), 120.0);
+        alpha = mix(alpha, 1.0, fresnel);
+    }
+    o_color = vec4(mix(color, u_fogColor, fogAmount(distance)), alpha);
+}
+)";
+
+// One triangle over the whole screen; each pixel looks up its view ray's height above the horizon.
+constexpr const char* kSkyVertex = R"(#version 300 es
+out vec2 v_ndc;
+void main() {
+    vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
+    v_ndc = p;
+    gl_Position = vec4(p, 1.0, 1.0);
+}
+)";
+
+constexpr const char* kSkyFragment = R"(#version 300 es
+precision highp float;
+in vec2 v_ndc;
+uniform mat4 u_inverseViewProjection;
+uniform vec3 u_skyColor;
+uniform vec3 u_horizonColor;
+uniform vec3 u_belowColor;
+out vec4 o_color;
+void main() {
+    vec4 nearPoint = u_inverseViewProjection * vec4(v_ndc, -1.0, 1.0);
+    vec4 farPoint = u_inverseViewProjection * vec4(v_ndc, 1.0, 1.0);
+    vec3 dir = normalize(farPoint.xyz / farPoint.w - nearPoint.xyz / nearPoint.w);
+    vec3 above = mix(u_horizonColor, u_skyColor, smoothstep(0.0, 0.45, dir.y));
+    o_color = vec4(dir.y >= 0.0 ? above : mix(u_horizonColor, u_belowColor, smoothstep(0.0, 0.2, -dir.y)), 1.0);
+}
+)";
+
+constexpr const char* kSpriteVertex = R"(#version 300 es
+layout(location = 0) in vec2 a_corner;
+layout(location = 1) in vec4 a_positionSize;
+layout(location = 2) in vec4 a_color;
+uniform mat4 u_viewProjection;
+uniform vec3 u_right;
+uniform vec3 u_up;
+out vec2 v_offset;
+out vec4 v_color;
+void main() {
+    vec3 p = a_positionSize.xyz + (u_right * a_corner.x + u_up * a_corner.y) * a_positionSize.w;
+    v_offset = a_corner * 2.0;
+    v_color = a_color;
+    gl_Position = u_viewProjection * vec4(p, 1.0);
+}
+)";
+
+constexpr const char* kSpriteFragment = R"(#version 300 es
+precision mediump float;
+in vec2 v_offset;
+in vec4 v_color;
+uniform float u_glow;
+out vec4 o_color;
+void main() {
+    float r = clamp(1.0 - length(v_offset), 0.0, 1.0);
+    float shape = u_glow > 0.5 ? r * r * r + 0.5 * pow(r, 12.0) : smoothstep(0.0, 0.6, r);
+    o_color = vec4(v_color.rgb, v_color.a * shape);
+}
+)";
+
+const float kCorners[] = {-0.5f, -0.5f, 0.5f, -0.5f, -0.5f, 0.5f, 0.5f, 0.5f};
+
+Vec3 rgb(const Color& c, float scale = 1.f) {
+    return {c.r * scale, c.g * scale, c.b * scale};
+}
+
+// Grows a streamed buffer to fit, orphaning the old storage so the driver never waits on last frame.
+void stream(GLuint buffer, const void* data, std::size_t bytes, std::size_t& capacity) {
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    if (bytes > capacity) capacity = std::max(bytes, capacity * 2);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(capacity), nullptr, GL_STREAM_DRAW);
+    if (bytes) glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), data);
+}
+
+void instanceAttributes(std::size_t firstInstance) {
+    const std::size_t base = firstInstance * sizeof(MeshInstance);
+    for (GLuint column = 0; column < 4; ++column)
+        glVertexAttribPointer(2 + column, 4, GL_FLOAT, GL_FALSE, sizeof(MeshInstance),
+                              reinterpret_cast<const void*>(base + column * sizeof(Vec4)));
+    glVertexAttribPointer(6, 4, GL_FLOAT, GL_FALSE, sizeof(MeshInstance),
+                          reinterpret_cast<const void*>(base + offsetof(MeshInstance, color)));
+}
+
+} // namespace
+
+std::unique_ptr<Renderer> Renderer::create(const Content* content, std::string& error) {
+    auto r = std::make_unique<Renderer>(content);
+    if (!r->build(error)) return nullptr;
+    return r;
+}
+
+bool Renderer::build(std::string& error) {
+    m_meshProgram = buildProgram(kMeshVertex, kMeshFragment, error);
+    m_skyProgram = buildProgram(kSkyVertex, kSkyFragment, error);
+    m_spriteProgram = buildProgram(kSpriteVertex, kSpriteFragment, error);
+    if (!m_meshProgram || !m_skyProgram || !m_spriteProgram) return false;
+
+    const GLuint p = m_meshProgram.id();
+    auto at = [p](const char* name) { return glGetUniformLocation(p, name); };
+    m_u = {at("u_viewProjection"),     at("u_cameraPosition"), at("u_sunDirection"),
+           at("u_sunColor"),           at("u_ambient"),        at("u_pointCount"),
+           at("u_pointPositionRange"), at("u_pointColor"),     at("u_fog"),
+           at("u_fogColor"),           at("u_skyColor"),       at("u_horizonColor"),
+           at("u_emission"),           at("u_water"),          at("u_seconds")};
+    m_skyInverse = glGetUniformLocation(m_skyProgram.id(), "u_inverseViewProjection");
+    m_skyColor = glGetUniformLocation(m_skyProgram.id(), "u_skyColor");
+    m_skyHorizon = glGetUniformLocation(m_skyProgram.id(), "u_horizonColor");
+    m_skyBelow = glGetUniformLocation(m_skyProgram.id(), "u_belowColor");
+    m_spriteViewProjection = glGetUniformLocation(m_spriteProgram.id(), "u_viewProjection");
+    m_spriteRight = glGetUniformLocation(m_spriteProgram.id(), "u_right");
+    m_spriteUp = glGetUniformLocation(m_spriteProgram.id(), "u_up");
+    m_spriteGlow = glGetUniformLocation(m_spriteProgram.id(), "u_glow");
+
+    m_instanceBuffer = GlBuffer::create();
+    for (std::size_t i = 0; i < m_meshes.size(); ++i)
+        uploadMesh(static_cast<PrimitiveMesh>(i));
+    m_emptyVertexArray = GlVertexArray::create();
+
+    m_spriteVertexArray = GlVertexArray::create();
+    m_spriteCorners = GlBuffer::create();
+    m_spriteBuffer = GlBuffer::create();
+    glBindVertexArray(m_spriteVertexArray.id());
+    glBindBuffer(GL_ARRAY_BUFFER, m_spriteCorners.id());
+    glBufferData(GL_ARRAY_BUFFER, sizeof(kCorners), kCorners, GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+    glBindBuffer(GL_ARRAY_BUFFER, m_spriteBuffer.id());
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(Sprite), nullptr);
+    glVertexAttribDivisor(1, 1);
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(Sprite),
+                          reinterpret_cast<const void*>(sizeof(Vec4)));
+    glVertexAttribDivisor(2, 1);
+    glBindVertexArray(0);
+    m_sprites.reserve(1024);
+    return true;
+}
+
+void Renderer::uploadMesh(PrimitiveMesh mesh) {
+    const MeshGeometry g = buildPrimitive(mesh);
+    GpuMesh& m = m_meshes[static_cast<std::size_t>(mesh)];
+    m.vertexArray = GlVertexArray::create();
+    m.vertices = GlBuffer::create();
+    m.indices = GlBuffer::create();
+    m.indexCount = static_cast<GLsizei>(g.indices.size());
+    glBindVertexArray(m.vertexArray.id());
+    glBindBuffer(GL_ARRAY_BUFFER, m.vertices.id());
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(g.vertices.size() * sizeof(MeshVertex)),
+                 g.vertices.data(), GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), nullptr);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                          reinterpret_cast<const void*>(offsetof(MeshVertex, normal)));
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.indices.id());
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(g.indices.size() * sizeof(std::uint16_t)),
+                 g.indices.data(), GL_STATIC_DRAW);
+    glBindBuffer(GL_ARRAY_BUFFER, m_instanceBuffer.id());
+    for (GLuint a = 2; a <= 6; ++a) {
+        glEnableVertexAttribArray(a);
+        glVertexAttribDivisor(a, 1);
+    }
+    instanceAttributes(0);
+    glBindVertexArray(0);
+}
+
+void Renderer::render(const RenderView& view, int width, int height, float seconds) {
+    m_stats = {};
+    glViewport(0, 0, width, height);
+    const Camera* camera =
+        view.mainCamera ? view.mainCamera : (view.cameras.empty() ? nullptr : view.cameras.front());
+    const Color clear = camera ? camera->clearColor : Color::black();
+    glClearColor(clear.r, clear.g, clear.b, 1.f);
+    glDepthMask(GL_TRUE);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (!camera || width <= 0 || height <= 0) return;
+
+    const Mat4 viewProjection =
+        camera->projectionMatrix(static_cast<float>(width) / static_cast<float>(height)) *
+        camera->viewMatrix();
+    const Vec3 eye = camera->transform().position();
+    drawSky(viewProjection, view.settings);
+
+    m_batcher.build(view.meshes, m_materials);
+    const auto instances = m_batcher.instances();
+    stream(m_instanceBuffer.id(), instances.data(), instances.size_bytes(), m_instanceCapacity);
+    setSceneUniforms(view, viewProjection, eye, seconds);
+    drawMeshes(view);
+    drawSprites(view, viewProjection, eye, *camera);
+    glBindVertexArray(0);
+}
+
+void Renderer::drawSky(const Mat4& viewProjection, const RenderSettings* settings) {
+    // Without scene settings the camera's clear colour is the whole sky.
+    if (!settings) return;
+    const Color horizon = settings->fog ? settings->fogColor : settings->skyHorizonColor;
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glUseProgram(m_skyProgram.id());
+    glUniformMatrix4fv(m_skyInverse, 1, GL_FALSE, glm::value_ptr(glm::inverse(viewProjection)));
+    glUniform3fv(m_skyColor, 1, glm::value_ptr(rgb(settings->skyColor)));
+    glUniform3fv(m_skyHorizon, 1, glm::value_ptr(rgb(horizon)));
+    // Below the horizon the view meets far ground: all fog when there is fog, else a darker horizon.
+    glUniform3fv(m_skyBelow, 1,
+                 glm::value_ptr(settings->fog ? rgb(settings->fogColor) : rgb(horizon, 0.85f)));
+    glBindVertexArray(m_emptyVertexArray.id());
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    countDraw();
+}
+
+void Renderer::setSceneUniforms(const RenderView& view, const Mat4& viewProjection, const Vec3& eye,
+                                float seconds) {
+    const RenderSettings* s = view.settings;
+    glUseProgram(m_meshProgram.id());
+    glUniformMatrix4fv(m_u.viewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));
+    glUniform3fv(m_u.cameraPosition, 1, glm::value_ptr(eye));
+    glUniform1f(m_u.seconds, seconds);
+
+    Vec3 sunDirection{0.f, -1.f, 0.f};
+    Vec3 sunColor{0.f};
+    std::array<Vec4, kMaxPointLights> pointPositionRange{};
+    std::array<Vec3, kMaxPointLights> pointColor{};
+    int points = 0;
+    bool haveSun = false;
+    for (const LightDraw& l : view.lights) {
+        if (l.type == LightType::Directional) {
+            if (haveSun) continue;
+            haveSun = true;
+            sunDirection = normalizedOrZero(l.direction);
+            sunColor = rgb(l.color, l.intensity);
+        } else if (points < kMaxPointLights) {
+            pointPositionRange[static_cast<std::size_t>(points)] = Vec4(l.position, std::max(l.range, 0.01f));
+            pointColor[static_cast<std::size_t>(points)] = rgb(l.color, l.intensity);
+            ++points;
+        }
+    }
+    glUniform3fv(m_u.sunDirection, 1, glm::value_ptr(sunDirection));
+    glUniform3fv(m_u.sunColor, 1, glm::value_ptr(sunColor));
+    glUniform1i(m_u.pointCount, points);
+    glUniform4fv(m_u.pointPositionRange, kMaxPointLights, glm::value_ptr(pointPositionRange[0]));
+    glUniform3fv(m_u.pointColor, kMaxPointLights, glm::value_ptr(pointColor[0]));
+
+    const Color ambient = s ? s->ambientLight : Color{0.2f, 0.2f, 0.2f, 1.f};
+    glUniform3fv(m_u.ambient, 1, glm::value_ptr(rgb(ambient)));
+    const float fogMode = s && s->fog ? 1.f + static_cast<float>(s->fogMode) : 0.f;
+    const Vec4 fog{fogMode, s ? s->fogDensity : 0.f, s ? s->fogStartDistance : 0.f,
+                   s ? s->fogEndDistance : 0.f};
+    glUniform4fv(m_u.fog, 1, glm::value_ptr(fog));
+    const RenderSettings defaults;
+    const RenderSettings& look = s ? *s : defaults;
+    glUniform3fv(m_u.fogColor, 1, glm::value_ptr(rgb(look.fogColor)));
+    glUniform3fv(m_u.skyColor, 1, glm::value_ptr(rgb(look.skyColor)));
+    glUniform3fv(m_u.horizonColor, 1, glm::value_ptr(rgb(look.fog ? look.fogColor : look.skyHorizonColor)));
+}
+
+void Renderer::drawMeshes(const RenderView& view) {
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glFrontFace(GL_CW); // the left-handed view keeps clockwise front faces clockwise on screen
+    bool blending = false;
+    glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
+    for (const DrawBatch& b : m_batcher.batches()) {
+        if (b.transparent && !blending) {
+            blending = true;
+            glEnable(GL_BLEND);
+            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+            glDepthMask(GL_FALSE);
+        }
+        const MaterialLook& look = m_materials.look(b.material);
+        glUniform1f(m_u.emission, look.emission);
+        glUniform1f(m_u.water, look.water ? 1.f : 0.f);
+        const GpuMesh& mesh = m_meshes[static_cast<std::size_t>(b.mesh)];
+        glBindVertexArray(mesh.vertexArray.id());
+        glBindBuffer(GL_ARRAY_BUFFER, m_instanceBuffer.id());
+        instanceAttributes(b.first);
+        // Flat shapes are seen from both sides (a quad turned away, a plane from below).
+        const bool flat = b.mesh == PrimitiveMesh::Plane || b.mesh == PrimitiveMesh::Quad;
+        if (flat) glDisable(GL_CULL_FACE);
+        glDrawElementsInstanced(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_SHORT, nullptr,
+                                static_cast<GLsizei>(b.count));
+        if (flat) glEnable(GL_CULL_FACE);
+        countDraw();
+    }
+    glDepthMask(GL_TRUE);
+    m_stats.batches = static_cast<int>(m_batcher.batches().size());
+    m_stats.meshes = static_cast<int>(view.meshes.size());
+}
+
+void Renderer::drawSprites(const RenderView& view, const Mat4& viewProjection, const Vec3& eye,
+                           const Camera& camera) {
+    m_sprites.clear();
+    for (const ParticleDraw& d : view.particles)
+        for (const Particle& p : d.particles->live()) {
+            const float fade = p.lifetime > 0.f ? clamp01(1.f - p.age / p.lifetime) : 1.f;
+            m_sprites.push_back(
+                {Vec4(p.position, p.size), Vec4(p.color.r, p.color.g, p.color.b, p.color.a * fade)});
+        }
+    const std::size_t particleCount = m_sprites.size();
+    const Transform t = camera.transform();
+    const Vec3 forward = t.forward();
+    for (const FlareDraw& f : view.flares) {
+        const float along = glm::dot(f.position - eye, forward);
+        if (along <= camera.nearClipPlane) continue;
+        // Sized with its distance so a flare keeps its size on screen, and pulled inside the far plane.
+        const float distance = std::min(along, camera.farClipPlane * 0.9f);
+        const Vec3 at = eye + glm::normalize(f.position - eye) * distance;
+        m_sprites.push_back({Vec4(at, 0.25f * f.brightness * distance),
+                             Vec4(f.color.r, f.color.g, f.color.b, clamp01(f.color.a * f.brightness))});
+    }
+    m_stats.particles = static_cast<int>(particleCount);
+    m_stats.flares = static_cast<int>(m_sprites.size() - particleCount);
+    if (m_sprites.empty()) return;
+
+    stream(m_spriteBuffer.id(), m_sprites.data(), m_sprites.size() * sizeof(Sprite), m_spriteCapacity);
+    glUseProgram(m_spriteProgram.id());
+    glUniformMatrix4fv(m_spriteViewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));
+    glUniform3fv(m_spriteRight, 1, glm::value_ptr(t.right()));
+    glUniform3fv(m_spriteUp, 1, glm::value_ptr(t.up()));
+    glBindVertexArray(m_spriteVertexArray.id());
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glDepthMask(GL_FALSE);
+    auto draw = [this](std::size_t first, std::size_t count) {
+        glBindBuffer(GL_ARRAY_BUFFER, m_spriteBuffer.id());
+        glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(Sprite),
+                              reinterpret_cast<const void*>(first * sizeof(Sprite)));
+        glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(Sprite),
+                              reinterpret_cast<const void*>(first * sizeof(Sprite) + sizeof(Vec4)));
+        glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, static_cast<GLsizei>(count));
+        countDraw();
+    };
+    if (particleCount > 0) {
+        glEnable(GL_DEPTH_TEST);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glUniform1f(m_spriteGlow, 0.f);
+        draw(0, particleCount);
+    }
+    if (m_sprites.size() > particleCount) {
+        glDisable(GL_DEPTH_TEST); // glare shows over what stands in front, as a lens would
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+        glUniform1f(m_spriteGlow, 1.f);
+        draw(particleCount, m_sprites.size() - particleCount);
+    }
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+}
+
+} // namespace engine

@@ -1,0 +1,89 @@
+// Draws the render model with GL ES 3: a sky gradient, the stand-in meshes instanced in batches, one
+// directional light and a few point lights, distance fog, water planes, particles as camera-facing quads
+// and lens flares as additive sprites. Counts its draw calls; a steady frame allocates nothing.
+#pragma once
+
+#include "engine/render/render_view.h"
+#include "engine/window/draw_batcher.h"
+#include "engine/window/gl_object.h"
+#include "engine/window/material_library.h"
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+class Content;
+
+struct RenderStats {
+    int drawCalls = 0;
+    int batches = 0;
+    int meshes = 0;
+    int particles = 0;
+    int flares = 0;
+};
+
+class Renderer {
+public:
+    // Needs a current GL ES 3 context; null with `error` set when a shader does not build.
+    static std::unique_ptr<Renderer> create(const Content* content, std::string& error);
+
+    // Draws the main camera's view (else the first camera's) into a viewport of this many pixels.
+    // `seconds` moves the water.
+    void render(const RenderView& view, int width, int height, float seconds);
+    const RenderStats& stats() const { return m_stats; }
+
+    // Use create(); public only for make_unique.
+    explicit Renderer(const Content* content) : m_materials(content) {}
+
+private:
+    struct GpuMesh {
+        GlVertexArray vertexArray;
+        GlBuffer vertices;
+        GlBuffer indices;
+        GLsizei indexCount = 0;
+    };
+    struct Sprite {
+        Vec4 positionSize{0.f};
+        Vec4 color{1.f};
+    };
+    struct Uniforms {
+        GLint viewProjection, cameraPosition, sunDirection, sunColor, ambient, pointCount, pointPositionRange,
+            pointColor, fog, fogColor, skyColor, horizonColor, emission, water, seconds;
+    };
+
+    bool build(std::string& error);
+    void uploadMesh(PrimitiveMesh mesh);
+    void drawSky(const Mat4& viewProjection, const RenderSettings* settings);
+    void setSceneUniforms(const RenderView& view, const Mat4& viewProjection, const Vec3& eye, float seconds);
+    void drawMeshes(const RenderView& view);
+    void drawSprites(const RenderView& view, const Mat4& viewProjection, const Vec3& eye,
+                     const Camera& camera);
+    void countDraw() { ++m_stats.drawCalls; }
+
+    MaterialLibrary m_materials;
+    DrawBatcher m_batcher;
+    RenderStats m_stats;
+
+    GlProgram m_meshProgram;
+    Uniforms m_u{};
+    std::array<GpuMesh, 6> m_meshes;
+    GlBuffer m_instanceBuffer;
+    std::size_t m_instanceCapacity = 0;
+
+    GlProgram m_skyProgram;
+    GLint m_skyInverse = -1, m_skyColor = -1, m_skyHorizon = -1, m_skyBelow = -1;
+    GlVertexArray m_emptyVertexArray;
+
+    GlProgram m_spriteProgram;
+    GLint m_spriteViewProjection = -1, m_spriteRight = -1, m_spriteUp = -1, m_spriteGlow = -1;
+    GlVertexArray m_spriteVertexArray;
+    GlBuffer m_spriteCorners;
+    GlBuffer m_spriteBuffer;
+    std::size_t m_spriteCapacity = 0;
+    std::vector<Sprite> m_sprites;
+};
+
+} // namespace engine

@@ -1,0 +1,92 @@
+#include "engine/scene/content.h"
+#include "engine/window/draw_batcher.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace engine;
+
+namespace {
+
+class Batching : public ::testing::Test {
+protected:
+    void SetUp() override {
+        AssetEntry tinted;
+        tinted.properties = {{"color", {0.5, 1.0, 1.0, 0.5}}};
+        content.addAsset(AssetKind::Material, "glass", tinted);
+        AssetEntry rippling;
+        rippling.properties = {{"water", true}, {"emission", 0.25}};
+        content.addAsset(AssetKind::Material, "water", rippling);
+    }
+
+    void add(PrimitiveMesh mesh, const Color& color, const MaterialRef* material = nullptr) {
+        MeshDraw d;
+        d.world = Mat4(1.f);
+        d.world[3] = Vec4(static_cast<float>(draws.size()), 0.f, 0.f, 1.f); // x remembers the draw's order
+        d.mesh = mesh;
+        d.color = color;
+        if (material) d.materials = {material, 1};
+        draws.push_back(d);
+    }
+
+    Content content;
+    MaterialRef glass{"glass"}, water{"water"}, missing{"no-such-material"};
+    std::vector<MeshDraw> draws;
+};
+
+} // namespace
+
+TEST_F(Batching, AThousandEntitiesCostOneDrawPerMeshAndMaterial) {
+    const Color palette[] = {{0.6f, 0.6f, 0.6f, 1.f}, {0.7f, 0.6f, 0.5f, 1.f}, {0.4f, 0.5f, 0.6f, 1.f}};
+    for (int i = 0; i < 1000; ++i)
+        add(i % 7 == 0 ? PrimitiveMesh::Sphere : PrimitiveMesh::Box, palette[i % 3]);
+    add(PrimitiveMesh::Plane, Color::white(), &water);
+    add(PrimitiveMesh::Box, Color::white(), &missing); // an unknown material looks plain: same batch as boxes
+    MaterialLibrary materials(&content);
+    DrawBatcher batcher;
+    batcher.build(draws, materials);
+
+    ASSERT_EQ(batcher.batches().size(), 3u);
+    std::size_t covered = 0;
+    for (const DrawBatch& b : batcher.batches()) {
+        EXPECT_EQ(b.first, covered) << "batches tile the instance list";
+        covered += b.count;
+        // Inside a batch instances keep the world's order, so frames repeat exactly.
+        for (std::uint32_t i = b.first + 1; i < b.first + b.count; ++i)
+            EXPECT_LT(batcher.instances()[i - 1].world[3].x, batcher.instances()[i].world[3].x);
+    }
+    EXPECT_EQ(covered, draws.size());
+    EXPECT_EQ(batcher.batches()[0].count, 1000u - 143u + 1u); // boxes, the unknown material among them
+    EXPECT_TRUE(materials.look(batcher.batches().back().material).water);
+}
+
+TEST_F(Batching, SeeThroughDrawsComeLastAndFullyClearOnesNotAtAll) {
+    add(PrimitiveMesh::Box, {1.f, 1.f, 1.f, 0.4f});   // see-through by its colour
+    add(PrimitiveMesh::Box, Color::white(), &glass);  // see-through by its material
+    add(PrimitiveMesh::Sphere, {1.f, 1.f, 1.f, 0.f}); // invisible: no draw at all
+    add(PrimitiveMesh::Capsule, Color::white());
+    MaterialLibrary materials(&content);
+    DrawBatcher batcher;
+    batcher.build(draws, materials);
+
+    ASSERT_EQ(batcher.batches().size(), 3u);
+    EXPECT_FALSE(batcher.batches()[0].transparent);
+    EXPECT_EQ(batcher.batches()[0].mesh, PrimitiveMesh::Capsule);
+    EXPECT_TRUE(batcher.batches()[1].transparent);
+    EXPECT_TRUE(batcher.batches()[2].transparent);
+    // The material's tint multiplies the renderer's colour.
+    const DrawBatch& tinted = batcher.batches()[1].material ? batcher.batches()[1] : batcher.batches()[2];
+    EXPECT_EQ(batcher.instances()[tinted.first].color, Vec4(0.5f, 1.f, 1.f, 0.5f));
+    EXPECT_EQ(batcher.instances().size(), 3u);
+}
+
+TEST_F(Batching, BuildingAgainReplacesLastFrame) {
+    add(PrimitiveMesh::Box, Color::white());
+    MaterialLibrary materials(&content);
+    DrawBatcher batcher;
+    batcher.build(draws, materials);
+    batcher.build(draws, materials);
+    EXPECT_EQ(batcher.batches().size(), 1u);
+    EXPECT_EQ(batcher.instances().size(), 1u);
+}
