@@ -6,6 +6,7 @@
 #include "engine/physics/physics_world.h"
 #include "engine/physics/register.h"
 #include "engine/physics/rigid_body.h"
+#include "kits/character/follow_camera.h"
 #include "kits/character/melee_ai_controller.h"
 #include "kits/character/third_person_controller.h"
 #include "kits/register.h"
@@ -428,4 +429,28 @@ TEST_F(Characters, SubclassesRegisterWithTheKitsFieldsAndOperations) {
     world().frame();
     EXPECT_TRUE(world().call(h, "ApplyDamage", Arg(25.f)));
     EXPECT_EQ(h.currentHealth, 75.f);
+}
+
+TEST(FollowCameraKit, FindsTheTaggedHeroSnapsBehindItAndCatchesUpSmoothly) {
+    ClassRegistry registry;
+    registry.add<kits::FollowCamera>("FollowCamera");
+    World world(registry);
+    auto& camera = world.createEntity("camera").addComponent<kits::FollowCamera>();
+    camera.offset = {0.f, 5.f, -8.f};
+    world.frame();
+    EXPECT_FALSE(camera.target) << "nothing to follow yet";
+    Entity hero = world.createEntity("hero");
+    hero.setTag("Player");
+    hero.transform().setPosition({10.f, 0.f, 0.f});
+    world.frame();
+    EXPECT_EQ(camera.target, hero);
+    EXPECT_NEAR(glm::distance(camera.transform().position(), Vec3(10.f, 5.f, -8.f)), 0.f, 1e-4f) << "snaps at first";
+    EXPECT_GT(glm::dot(camera.transform().forward(), glm::normalize(Vec3(0.f, -3.8f, 8.f))), 0.999f) << "looks at it";
+    hero.transform().setPosition({20.f, 0.f, 0.f});
+    world.frame();
+    const float x = camera.transform().position().x;
+    EXPECT_GT(x, 10.f);
+    EXPECT_LT(x, 20.f) << "eases towards the new place instead of jumping";
+    world.frames(120);
+    EXPECT_NEAR(camera.transform().position().x, 20.f, 0.01f);
 }

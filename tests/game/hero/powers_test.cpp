@@ -127,8 +127,8 @@ TEST_F(PowerCases, ATapFiresTheBeamOnlyWhileFlyingAndMarksTheHitPoint) {
     Camera* camera = mainCamera(g.world());
     ASSERT_NE(camera, nullptr);
     const Vec3 target(3.f, 0.f, 6.f);
-    const Vec3 screen = camera->worldToScreenPoint(target);
     auto tap = [&] {
+        const Vec3 screen = camera->worldToScreenPoint(target); // the camera follows the hero
         g.world().services().input.setPointer({screen.x, screen.y}, true);
         g.world().services().input.setButton("Fire1", true);
         g.world().frame();
