@@ -1,0 +1,147 @@
+#include "support/game_world.h"
+
+#include "engine/scene/scene_manager.h"
+#include "engine/ui/gui_text.h"
+#include "engine/ui/gui_texture.h"
+#include "game/flow/game_tutorial.h"
+#include "game/flow/privacy_policy.h"
+#include "game/flow/rating_dialog.h"
+#include "game/flow/screen_helpers.h"
+#include "game/hero/demage_enemy.h"
+#include "kits/character/melee_ai_controller.h"
+
+#include <gtest/gtest.h>
+
+using namespace engine;
+
+TEST(Consent, AcceptingMovesOnAndLaterLaunchesHideThePanelButNotTheMenuCopy) {
+    MemoryPreferenceStore store; // survives the two "launches"
+    {
+        test::GameWorld g(&store);
+        g.load("start");
+        ASSERT_TRUE(g.find("/Canvas/PrivacyPanel"));
+        g.click("/Canvas/PrivacyPanel/AcceptButton");
+        g.world().frame();
+        EXPECT_EQ(store.getInt("Accepted"), 1);
+        EXPECT_EQ(g.world().scenes().activeName(), "menu");
+    }
+    test::GameWorld g(&store);
+    g.load("start");
+    EXPECT_FALSE(g.find("/Canvas/PrivacyPanel"));
+    g.load("menu");
+    g.click("/Canvas/Menu/PrivacyButton");
+    EXPECT_TRUE(g.find("/Canvas/PrivacyCopy")) << "the menu copy shows after consent";
+}
+
+TEST(Consent, ThePolicyButtonOpensThePageOnlyForAPublisherBuild) {
+    for (const bool publisher : {true, false}) {
+        test::GameWorld g;
+        g.load("start");
+        auto* policy = g.find("/Canvas/PrivacyPanel").getComponent<game::PrivacyPolicy>();
+        policy->publisherOne = publisher;
+        policy->PP();
+        EXPECT_EQ(g.world().services().platform->openedAddresses().size(), publisher ? 1u : 0u);
+        EXPECT_FALSE(g.find("/Canvas/PrivacyPanel"));
+    }
+}
+
+TEST(RatingPrompt, FollowsItsScheduleForEachAnswer) {
+    test::GameWorld g;
+    PreferenceStore& prefs = *g.world().services().prefs;
+    auto activations = [&](int count) {
+        std::vector<int> shownAt;
+        for (int i = 1; i <= count; ++i) {
+            g.load("menu");
+            if (g.find("/Canvas/RatePanel")) shownAt.push_back(i);
+        }
+        return shownAt;
+    };
+    EXPECT_EQ(activations(4), (std::vector<int>{3})) << "no answer: the third activation";
+    EXPECT_EQ(prefs.getInt("NO_OF_TIMES_PLAYED"), 1) << "counted again from 0 after showing";
+    g.load("menu");
+    auto* rating = g.find("/MenuController").getComponent<game::RatingDialog>();
+    rating->showDilaog();
+    rating->eventHandler("maybe");
+    EXPECT_TRUE(g.find("/Canvas/RatePanel")) << "an unknown answer leaves the prompt open";
+    EXPECT_FALSE(prefs.hasKey("RATING_RESPONSE"));
+    g.click("/Canvas/RatePanel/NoButton");
+    EXPECT_EQ(prefs.getInt("RATING_RESPONSE"), 3);
+    prefs.setInt("NO_OF_TIMES_PLAYED", 0);
+    EXPECT_EQ(activations(7), (std::vector<int>{6})) << "after no: the sixth";
+    g.load("menu");
+    g.find("/MenuController").getComponent<game::RatingDialog>()->showDilaog();
+    g.click("/Canvas/RatePanel/YesButton");
+    EXPECT_EQ(prefs.getInt("RATING_RESPONSE"), 1);
+    EXPECT_EQ(g.world().services().platform->openedAddresses().back(), "market://details?id=com.skyguardian.game");
+    prefs.setInt("NO_OF_TIMES_PLAYED", 0);
+    EXPECT_EQ(activations(11), (std::vector<int>{10})) << "after yes: the tenth";
+}
+
+TEST(Tutorial, StepsInOrderWithThreeSecondsOfGameTimeBetween) {
+    test::GameWorld g;
+    game::DemageEnemy::isPunch = false;
+    g.load("gameplay"); // level 1 is the tutorial
+    auto* tutorial = g.find("/Levels/Level1/Tutorial").getComponent<game::GameTutorial>();
+    ASSERT_NE(tutorial, nullptr);
+    EXPECT_TRUE(game::DemageEnemy::isPunch) << "a tutorial turns the plain punch back on";
+    EXPECT_EQ(tutorial->x, 1);
+    EXPECT_TRUE(g.find("/Canvas/Tutorial/Message1"));
+    tutorial->ShowInstruction(2);
+    EXPECT_TRUE(g.find("/Canvas/Tutorial/Message1")) << "out of order: ignored";
+    tutorial->ShowInstruction(1);
+    EXPECT_EQ(g.world().time().timeScale(), 1.f) << "completing a step runs the game";
+    EXPECT_FALSE(g.find("/Canvas/Tutorial"));
+    g.world().time().setTimeScale(0.f);
+    g.world().advanceSeconds(5.0);
+    EXPECT_FALSE(g.find("/Canvas/Tutorial/Message2")) << "the pause is game time";
+    g.world().time().setTimeScale(1.f);
+    g.world().advanceSeconds(2.9);
+    EXPECT_FALSE(g.find("/Canvas/Tutorial/Message2"));
+    g.world().advanceSeconds(0.2);
+    EXPECT_TRUE(g.find("/Canvas/Tutorial/Message2"));
+    tutorial->ShowInstruction(2);
+    g.world().advanceSeconds(3.1);
+    tutorial->ShowInstruction(3);
+    g.world().advanceSeconds(3.1);
+    EXPECT_FALSE(g.find("/Canvas/Tutorial")) << "nothing after the last message";
+}
+
+TEST(Tutorial, TheFightersAIStartsOnlyAfterTheBriefing) {
+    test::GameWorld g;
+    g.load("gameplay");
+    auto* ai = g.find("/Levels/Level1/MeleeEnemy1").getComponent<kits::MeleeAIController>();
+    g.world().frames(30); // the briefing holds time at 0
+    EXPECT_FALSE(ai->enabled());
+    g.click("/Canvas/InstructionPanel/OkButton");
+    g.world().frames(3);
+    EXPECT_TRUE(ai->enabled());
+}
+
+TEST(LegacyGuiScale, ScalesFromTheEightHundredByFourEightyLayout) {
+    struct Case {
+        int width, height;
+        Vec4 inset;
+        Vec2 offset;
+        int font;
+    };
+    const Case cases[] = {{1600, 960, {20.f, 40.f, 200.f, 100.f}, {20.f, 40.f}, 40},
+                          {800, 600, {10.f, 25.f, 100.f, 62.5f}, {10.f, 25.f}, 20}};
+    for (const Case& c : cases) {
+        test::GameWorld g;
+        g.world().services().screen = {c.width, c.height, 160.f};
+        Entity root = g.world().createEntity("gui");
+        root.setActive(false);
+        auto& picture = root.addComponent<GuiTexture>();
+        picture.pixelInset = {10.f, 20.f, 100.f, 50.f};
+        Entity child = g.world().createEntity("label", root);
+        auto& label = child.addComponent<GuiText>();
+        label.pixelOffset = {10.f, 20.f};
+        label.fontSize = 20;
+        auto& scale = root.addComponent<game::GuiScale>();
+        root.setActive(true);
+        EXPECT_EQ(picture.pixelInset, c.inset) << c.width;
+        EXPECT_EQ(label.pixelOffset, c.offset) << c.width;
+        EXPECT_EQ(label.fontSize, c.font) << c.width;
+        EXPECT_EQ(scale.fsize, c.font);
+    }
+}
