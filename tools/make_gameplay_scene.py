@@ -131,9 +131,9 @@ hud = ent("HUD", [rect((0,0),(1,1))], [
     button("NormalTimeButton", [-460, 260], [150, 70], "Normal", [bind(GC, "SpawnPrefabs", "NormalTimeScale")], amin=(1,0)),
     ent("PunchButton", [rect((1,0),(1,0),[-120, 260],[150, 90]), comp("Image", color=[0.35,0.15,0.15,0.9]),
                         comp("PointerHandler", onPointerDown=[bind("/Levels/Level1/Tutorial", "GameTutorial", "ShowInstruction", 1)]),
-                        comp("TouchButton", buttonName="Punch")],
+                        comp("TouchButton", buttonName="Punch", key="J")],
         [ent("Label", [rect((0,0),(1,1)), comp("Text", text="Punch", fontSize=28, alignment="middleCenter")])]),
-    ent("KickButton", [rect((1,0),(1,0),[-290, 260],[150, 90]), comp("Image", color=[0.35,0.15,0.15,0.9]), comp("PointerHandler"), comp("TouchButton", buttonName="Kick")],
+    ent("KickButton", [rect((1,0),(1,0),[-290, 260],[150, 90]), comp("Image", color=[0.35,0.15,0.15,0.9]), comp("PointerHandler"), comp("TouchButton", buttonName="Kick", key="K")],
         [ent("Label", [rect((0,0),(1,1)), comp("Text", text="Kick", fontSize=28, alignment="middleCenter")])]),
     button("PauseButton", [-70, -50], [100, 70], "II", [bind(GC, LM, "PauseGame"), show(f"{C}/PausePanel", True)], amin=(1,1)),
 ])

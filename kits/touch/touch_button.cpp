@@ -7,7 +7,8 @@ namespace kits {
 
 void TouchButton::onFrameTick() {
     const auto* handler = getComponent<engine::PointerHandler>();
-    const bool held = handler && handler->held();
+    const engine::Key k = key.empty() ? engine::Key::Unknown : engine::keyFromName(key);
+    const bool held = (handler && handler->held()) || (k != engine::Key::Unknown && services().input.key(k));
     // Only on a change, so a key mapped to the same button is not overridden every frame.
     if (held == m_held) return;
     m_held = held;

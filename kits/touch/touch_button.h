@@ -1,5 +1,6 @@
-// An on-screen button that holds a named input button while a finger is on it (punch, kick, jump), so
-// the hero's controller reads touch and keyboard the same way. Sits beside a PointerHandler.
+// An on-screen button that holds a named input button while a finger is on it (punch, kick, jump), or
+// while its keyboard key is held, so the hero's controller reads touch and keys the same way. Sits
+// beside a PointerHandler.
 #pragma once
 
 #include "engine/core/behaviour.h"
@@ -12,12 +13,13 @@ namespace kits {
 class TouchButton : public engine::Behaviour {
 public:
     std::string buttonName = "Fire1";
+    std::string key; // a key name such as "J"; empty: touch only
 
     void onFrameTick();
     void onDisable() override;
 
     static void describe(engine::Describe<TouchButton>& d) {
-        d.field("buttonName", &TouchButton::buttonName);
+        d.field("buttonName", &TouchButton::buttonName).field("key", &TouchButton::key);
     }
 
 private:

@@ -1,5 +1,8 @@
 #include "kits/register.h"
+#include "engine/ui/pointer_handler.h"
+#include "engine/ui/register.h"
 #include "kits/touch/touch_axes.h"
+#include "kits/touch/touch_button.h"
 #include "support/test_world.h"
 
 #include <gtest/gtest.h>
@@ -108,4 +111,34 @@ TEST_F(TouchStick, AnIdleStickLeavesAxesSetElsewhereAlone) {
     input().setAxis("Vertical", 0.3f);
     world().frame();
     EXPECT_FLOAT_EQ(read().y, 0.3f);
+}
+
+TEST(TouchButtons, HoldTheirInputButtonFromTheFingerOrTheKey) {
+    ClassRegistry registry;
+    engine::registerUiComponents(registry);
+    registry.add<kits::TouchButton>("TouchButton");
+    World world(registry);
+    Entity e = world.createEntity("punch");
+    auto& handler = e.addComponent<PointerHandler>();
+    auto& button = e.addComponent<kits::TouchButton>();
+    button.buttonName = "Punch";
+    button.key = "J";
+    Input& input = world.services().input;
+    struct Step {
+        bool finger;
+        bool key;
+        bool held; // what the controller sees in the next frame
+    };
+    const Step steps[] = {{false, false, false}, {true, false, true}, {false, false, false}, {false, true, true},
+                          {true, true, true}, {false, false, false}};
+    for (const Step& s : steps) {
+        if (s.finger != handler.held()) {
+            if (s.finger) handler.pointerDown();
+            else handler.pointerUp();
+        }
+        input.setKey(Key::J, s.key);
+        world.frame(); // the button notices
+        world.frame(); // the input shows it
+        EXPECT_EQ(input.button("Punch"), s.held) << "finger " << s.finger << " key " << s.key;
+    }
 }
