@@ -3,23 +3,8 @@
 import json
 import os
 
-CONTENT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "content")
-def ent(name, comps=None, children=None, **kw):
-    e = {"name": name}; e.update(kw)
-    if comps: e["components"] = comps
-    if children: e["children"] = children
-    return e
-def comp(t, **fields):
-    c = {"type": t}
-    if fields: c["fields"] = fields
-    return c
-def rect(amin, amax, pos=(0,0), size=(0,0)):
-    return comp("UiRect", anchorMin=list(amin), anchorMax=list(amax), anchoredPosition=list(pos), sizeDelta=list(size))
-def bind(target, component, op, arg=None):
-    b = {"target": target, "component": component, "operation": op}
-    if arg is not None: b["argument"] = arg
-    return b
-def show(path, on): return {"target": path, "component": "", "operation": "SetActive", "argument": on}
+from scene_builder import CONTENT, bind, comp, ent, rect, show
+
 def label(text, font=30): return ent("Label", [rect((0,0),(1,1)), comp("Text", text=text, fontSize=font, alignment="middleCenter")])
 def button(name, pos, size, text, clicks, amin=(0.5,0.5), extra=None, color=(0.15,0.2,0.35,0.95), font=30):
     comps = [rect(amin, amin, pos, size), comp("Image", color=list(color)), comp("Button", onClick=clicks)] + (extra or [])

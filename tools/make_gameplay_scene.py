@@ -3,30 +3,9 @@
 import json
 import os
 
-OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "content", "scenes", "gameplay.json")
+from scene_builder import CONTENT, bind, comp, ent, rect, show
 
-def ent(name, comps=None, children=None, **kw):
-    e = {"name": name}
-    e.update(kw)
-    if comps: e["components"] = comps
-    if children: e["children"] = children
-    return e
-
-def comp(t, **fields):
-    c = {"type": t}
-    if fields: c["fields"] = fields
-    return c
-
-def rect(amin, amax, pos=(0,0), size=(0,0), pivot=(0.5,0.5)):
-    return comp("UiRect", anchorMin=list(amin), anchorMax=list(amax), anchoredPosition=list(pos), sizeDelta=list(size), pivot=list(pivot))
-
-def bind(target, component, op, arg=None):
-    b = {"target": target, "component": component, "operation": op}
-    if arg is not None: b["argument"] = arg
-    return b
-
-def show(path, on):
-    return {"target": path, "component": "", "operation": "SetActive", "argument": on}
+OUT = os.path.join(CONTENT, "scenes", "gameplay.json")
 
 def button(name, pos, size, label, clicks, amin=(0.5,0.5), amax=None, active=True, children=None, color=None):
     amax = amax or amin
