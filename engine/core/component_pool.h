@@ -53,12 +53,17 @@ public:
     void join(Behaviour* c) { m_joining.push_back({c->creationSeq(), c}); }
     void leave(Behaviour* c);
     void prepare(); // merge joiners and close holes; call before a pass, never during one
-    const std::vector<Entry>& entries() const { return m_entries; }
-    bool empty() const { return m_entries.empty() && m_joining.empty(); }
-    void reserve(std::size_t n) { m_entries.reserve(n); }
+    // The pass walks only the pointers; the creation numbers beside them keep the order.
+    const std::vector<Behaviour*>& components() const { return m_components; }
+    bool empty() const { return m_components.empty() && m_joining.empty(); }
+    void reserve(std::size_t n) {
+        m_components.reserve(n);
+        m_seqs.reserve(n);
+    }
 
 private:
-    std::vector<Entry> m_entries;
+    std::vector<Behaviour*> m_components;
+    std::vector<std::uint64_t> m_seqs;
     std::vector<Entry> m_joining;
     std::size_t m_holes = 0;
 };
@@ -178,12 +183,12 @@ private:
 
     template <class F>
     void each(Step step, F&& f) {
-        const auto& entries = m_lists[static_cast<std::size_t>(step)].entries();
+        const auto& components = m_lists[static_cast<std::size_t>(step)].components();
         // Indexing, not iterators: the list itself never changes during a pass, only holes appear.
-        constexpr std::size_t kAhead = 8; // components are scattered over chunks: fetch a few ahead
-        for (std::size_t i = 0, n = entries.size(); i < n; ++i) {
-            if (i + kAhead < n) __builtin_prefetch(entries[i + kAhead].component);
-            if (Behaviour* c = entries[i].component) f(static_cast<T&>(*c));
+        constexpr std::size_t kAhead = 8; // slots are spread over chunks: fetch a few ahead
+        for (std::size_t i = 0, n = components.size(); i < n; ++i) {
+            if (i + kAhead < n) __builtin_prefetch(components[i + kAhead]);
+            if (Behaviour* c = components[i]) f(static_cast<T&>(*c));
         }
     }
 

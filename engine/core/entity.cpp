@@ -315,26 +315,46 @@ void UpdateList::leave(Behaviour* c) {
         m_joining.erase(joining);
         return;
     }
-    const auto it = std::lower_bound(m_entries.begin(), m_entries.end(), c->creationSeq(),
-                                     [](const Entry& e, std::uint64_t seq) { return e.seq < seq; });
-    if (it != m_entries.end() && it->component == c) {
-        it->component = nullptr;
+    const auto it = std::lower_bound(m_seqs.begin(), m_seqs.end(), c->creationSeq());
+    const auto at = static_cast<std::size_t>(it - m_seqs.begin());
+    if (at < m_components.size() && m_components[at] == c) {
+        m_components[at] = nullptr;
         ++m_holes;
     }
 }
 
 void UpdateList::prepare() {
     if (m_holes) {
-        std::erase_if(m_entries, [](const Entry& e) { return e.component == nullptr; });
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < m_components.size(); ++i) {
+            if (!m_components[i]) continue;
+            m_components[kept] = m_components[i];
+            m_seqs[kept] = m_seqs[i];
+            ++kept;
+        }
+        m_components.resize(kept);
+        m_seqs.resize(kept);
         m_holes = 0;
     }
     if (m_joining.empty()) return;
     std::sort(m_joining.begin(), m_joining.end(), [](const Entry& a, const Entry& b) { return a.seq < b.seq; });
-    const bool appendOnly = m_entries.empty() || m_entries.back().seq < m_joining.front().seq;
-    m_entries.insert(m_entries.end(), m_joining.begin(), m_joining.end());
-    if (!appendOnly)
-        std::inplace_merge(m_entries.begin(), m_entries.end() - static_cast<std::ptrdiff_t>(m_joining.size()),
-                           m_entries.end(), [](const Entry& a, const Entry& b) { return a.seq < b.seq; });
+    if (!m_seqs.empty() && m_seqs.back() > m_joining.front().seq) {
+        // Rare: a component re-enabled after later ones joined. Merge the two sorted runs.
+        std::vector<Entry> merged;
+        merged.reserve(m_components.size() + m_joining.size());
+        for (std::size_t i = 0; i < m_components.size(); ++i) merged.push_back({m_seqs[i], m_components[i]});
+        const auto middle = static_cast<std::ptrdiff_t>(merged.size());
+        merged.insert(merged.end(), m_joining.begin(), m_joining.end());
+        std::inplace_merge(merged.begin(), merged.begin() + middle, merged.end(),
+                           [](const Entry& a, const Entry& b) { return a.seq < b.seq; });
+        m_components.clear();
+        m_seqs.clear();
+        m_joining.swap(merged);
+    }
+    for (const Entry& e : m_joining) {
+        m_components.push_back(e.component);
+        m_seqs.push_back(e.seq);
+    }
     m_joining.clear();
 }
 

@@ -122,3 +122,22 @@ TEST_F(Lifecycle, DelayedRemovalKeepsGameTimeAndTheEarliestRequestWins) {
     world().advanceSeconds(0.1);
     EXPECT_FALSE(e.valid());
 }
+
+TEST_F(Lifecycle, AReEnabledComponentTicksInCreationOrderAgain) {
+    std::vector<Probe*> probes;
+    for (const char* label : {"a", "b", "c"}) {
+        auto& p = world().createEntity(label).addComponent<Probe>();
+        p.label = label;
+        probes.push_back(&p);
+    }
+    world().frame(0);
+    probes[0]->setEnabled(false);
+    probes[1]->setEnabled(false);
+    world().frame(0);
+    probes[0]->setEnabled(true); // rejoins behind "c" in time, ahead of it in creation
+    probes[1]->setEnabled(true);
+    g_calls.clear();
+    world().frame(0);
+    const std::vector<std::string> frameTicks(g_calls.begin(), g_calls.begin() + 3);
+    EXPECT_EQ(frameTicks, (std::vector<std::string>{"a.frame", "b.frame", "c.frame"}));
+}
