@@ -66,6 +66,7 @@ void World::frame(std::int64_t realFrameNs) {
     sweepRemovals();
     m_scenes->applyPending();
     runStep(Step::Gui);
+    for (System* s : m_systems) s->afterGui();
 }
 
 void World::frames(int count, std::int64_t realFrameNs) {

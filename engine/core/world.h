@@ -10,7 +10,7 @@
 //   6. timers, then timed sequences
 //   7. late ticks            (onLateTick)
 //   8. end-of-frame removals, then a requested scene switch
-//   9. GUI pass              (onGui)
+//   9. GUI pass              (onGui), then systems' overlays
 // Rendering reads the world after frame() returns.
 #pragma once
 
@@ -41,6 +41,8 @@ public:
     virtual void entityRemoved(EntityId) {}
     // A scene became the active one (its entities are live).
     virtual void sceneLoaded(int /*index*/) {}
+    // After the components' GUI pass: overlays a system draws on top of everything.
+    virtual void afterGui() {}
 };
 
 class World {

@@ -94,6 +94,8 @@ public:
     AdService& operator=(const AdService&) = delete;
 
     void afterFrameTicks() override;
+    // Draws the full-screen ad (with its close button, which a tap works) and the banner.
+    void afterGui() override;
 
     // --- events: subscribe when a component is enabled, unsubscribe when it is disabled ------
     // Safe from inside a handler: a handler added then first hears the next event, one removed

@@ -1,5 +1,7 @@
 #include "kits/minimap/minimap_view.h"
 
+#include "engine/ui/gui_system.h"
+
 #include "engine/core/world.h"
 #include "kits/minimap/minimap_marker.h"
 
@@ -62,6 +64,25 @@ void MinimapView::markers(std::vector<MarkerDraw>& out) const {
     std::sort(out.begin(), out.end(), [](const MarkerDraw& a, const MarkerDraw& b) {
         return a.marker->creationSeq() < b.marker->creationSeq();
     });
+}
+
+void MinimapView::onGui() {
+    engine::GuiSystem* gui = services().gui;
+    if (!gui || !target) return;
+    const engine::PixelRect frame{screenOffset.x, screenOffset.y, screenSize, screenSize};
+    gui->drawTexture(frame, {}, background);
+    const float half = screenSize * 0.5f;
+    const engine::Vec2 centre{frame.x + half, frame.y + half};
+    markers(m_drawn);
+    for (const MarkerDraw& m : m_drawn) {
+        if (!m.inView) continue;
+        const float side = std::max(4.f, m.size / size * screenSize);
+        // Map y points up; screen y grows downwards.
+        const engine::Vec2 at{centre.x + m.normalized.x * half, centre.y - m.normalized.y * half};
+        engine::Color color = m.color;
+        color.a *= m.alpha;
+        gui->drawTexture({at.x - side * 0.5f, at.y - side * 0.5f, side, side}, m.icon ? *m.icon : engine::PictureRef{}, color);
+    }
 }
 
 } // namespace kits

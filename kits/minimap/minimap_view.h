@@ -30,6 +30,10 @@ public:
     float height = 50.f;           // of the view above the target
     float size = 40.f;             // metres shown across the view
     bool rotateWithTarget = false; // the target's forward is up on the map
+    // Where the map sits on screen: pixels from the top-left corner, and its side in pixels.
+    engine::Vec2 screenOffset{16.f, 16.f};
+    float screenSize = 180.f;
+    engine::Color background{0.08f, 0.1f, 0.14f, 0.75f};
 
     void setTarget(engine::Entity entity) { target = entity; }
 
@@ -43,15 +47,20 @@ public:
     engine::Vec2 toMap(const engine::Vec3& world) const;
 
     void onLateTick();
+    void onGui(); // the map as immediate-mode pictures, for whatever front end draws them
 
     static void describe(engine::Describe<MinimapView>& d) {
         d.field("target", &MinimapView::target)
             .field("height", &MinimapView::height)
             .field("size", &MinimapView::size)
-            .field("rotateWithTarget", &MinimapView::rotateWithTarget);
+            .field("rotateWithTarget", &MinimapView::rotateWithTarget)
+            .field("screenOffset", &MinimapView::screenOffset)
+            .field("screenSize", &MinimapView::screenSize)
+            .field("background", &MinimapView::background);
     }
 
 private:
+    mutable std::vector<MarkerDraw> m_drawn; // reused by onGui
     engine::Vec3 m_centre{0.f};
     float m_yaw = 0.f;
 };

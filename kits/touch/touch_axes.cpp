@@ -1,6 +1,7 @@
 #include "kits/touch/touch_axes.h"
 
 #include "engine/core/world.h"
+#include "engine/ui/gui_system.h"
 
 #include <algorithm>
 
@@ -106,6 +107,19 @@ void TouchAxes::publish() {
     if (m_value.x != 0.f || m_published.x != 0.f) in.setAxis(horizontalAxis, m_value.x);
     if (m_value.y != 0.f || m_published.y != 0.f) in.setAxis(verticalAxis, m_value.y);
     m_published = m_value;
+}
+
+void TouchAxes::onGui() {
+    engine::GuiSystem* gui = services().gui;
+    if (!gui || !dragging()) return;
+    const float screenHeight = static_cast<float>(services().screen.height);
+    const float radius = stickRadius * screenHeight;
+    // Touches come with the origin bottom-left; the GUI draws from the top-left.
+    const engine::Vec2 base{m_origin.x, screenHeight - m_origin.y};
+    const engine::Vec2 knob{base.x + m_value.x * radius, base.y - m_value.y * radius};
+    gui->drawTexture({base.x - radius, base.y - radius, radius * 2.f, radius * 2.f}, {}, {1.f, 1.f, 1.f, 0.18f});
+    const float k = radius * 0.45f;
+    gui->drawTexture({knob.x - k, knob.y - k, k * 2.f, k * 2.f}, {}, {1.f, 1.f, 1.f, 0.55f});
 }
 
 } // namespace kits

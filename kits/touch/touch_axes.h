@@ -29,6 +29,7 @@ public:
 
     void onDisable() override;
     void onFrameTick();
+    void onGui(); // the stick under the finger while it drags
 
     static void describe(engine::Describe<TouchAxes>& d) {
         d.field("horizontalAxis", &TouchAxes::horizontalAxis)

@@ -1,3 +1,5 @@
+#include "engine/ui/gui_system.h"
+#include "engine/ui/register.h"
 #include "kits/ads/ad_service.h"
 #include "support/test_world.h"
 
@@ -271,4 +273,29 @@ TEST_F(Ads, HandlersMaySubscribeAndUnsubscribeWhileHearing) {
     ads->makeReady();
     world().frame();
     EXPECT_EQ(order.size(), 2u);
+}
+
+TEST_F(Ads, TheFullScreenAdCoversTheScreenAndItsCloseButtonAnswersATap) {
+    registerUiComponents(t.registry); // the GUI system looks for canvases
+    GuiSystem gui(world());
+    ads->setMode(AdMode::AlwaysReady);
+    ads->initialize(true);
+    ads->makeReady();
+    ads->showInterstitial(8);
+    world().frame();
+    const Screen screen = world().services().screen;
+    const auto covers = [&] {
+        for (const GuiDrawCommand& c : gui.drawList())
+            if (c.rect.width >= static_cast<float>(screen.width) && c.rect.height >= static_cast<float>(screen.height))
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(covers());
+    // A tap in the top-right corner, where the close button sits (pointer origin bottom-left).
+    world().services().input.setPointer({static_cast<float>(screen.width) - 60.f, static_cast<float>(screen.height) - 60.f}, true);
+    world().frame();
+    EXPECT_FALSE(ads->showing());
+    world().services().input.setPointer({0.f, 0.f}, false);
+    world().frame();
+    EXPECT_FALSE(covers());
 }

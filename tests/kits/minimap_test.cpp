@@ -1,3 +1,5 @@
+#include "engine/ui/gui_system.h"
+#include "engine/ui/register.h"
 #include "kits/minimap/minimap_marker.h"
 #include "kits/minimap/minimap_view.h"
 #include "kits/register.h"
@@ -127,4 +129,20 @@ TEST_F(Minimap, RemoveImmediatelyHidesAtOnceOtherwiseFadesFirst) {
     EXPECT_TRUE(drawn().empty());
     EXPECT_EQ(laterEntity.getComponent<MinimapMarker>(), nullptr);
     EXPECT_TRUE(laterEntity) << "only the marker goes, not its entity";
+}
+
+TEST_F(Minimap, DrawsItsFrameAndEachMarkerInsideIt) {
+    registerUiComponents(t.registry); // the GUI system looks for canvases
+    GuiSystem gui(world());
+    marker("ahead", {0.f, 0.f, 10.f});
+    marker("far", {500.f, 0.f, 0.f}); // outside the view: not drawn
+    world().frame();
+    const auto list = gui.drawList();
+    ASSERT_EQ(list.size(), 2u) << "the frame and the one marker in view";
+    const PixelRect frame = list[0].rect;
+    const PixelRect dot = list[1].rect;
+    EXPECT_EQ(frame.width, view->screenSize);
+    EXPECT_GT(dot.x, frame.x);
+    EXPECT_LT(dot.x + dot.width, frame.x + frame.width);
+    EXPECT_LT(dot.y + dot.height * 0.5f, frame.y + frame.height * 0.5f) << "ahead is drawn above the centre";
 }
