@@ -15,8 +15,8 @@ namespace {
 using Json = nlohmann::json;
 
 constexpr std::pair<const char*, engine::AdKind> kKinds[] = {{"interstitial", engine::AdKind::Interstitial},
-                                                            {"rewarded", engine::AdKind::Rewarded},
-                                                            {"banner", engine::AdKind::Banner}};
+                                                             {"rewarded", engine::AdKind::Rewarded},
+                                                             {"banner", engine::AdKind::Banner}};
 
 const char* kindName(engine::AdKind kind) {
     for (const auto& [name, value] : kKinds)
@@ -69,9 +69,12 @@ std::string setGameState(const Json& step) {
     if (!state.is_object()) return "\"gameState\" is an object";
     for (const auto& [key, value] : state.items()) {
         if (!value.is_number_integer()) return fmt::format("gameState.{} must be an integer", key);
-        if (key == "CurrentLevel") GameManager::Instance().CurrentLevel = value.get<int>();
-        else if (key == "selectedCharacter") LevelSelect::selectedCharacter = value.get<int>();
-        else return fmt::format("gameState.{} is not a field the flow carries", key);
+        if (key == "CurrentLevel")
+            GameManager::Instance().CurrentLevel = value.get<int>();
+        else if (key == "selectedCharacter")
+            LevelSelect::selectedCharacter = value.get<int>();
+        else
+            return fmt::format("gameState.{} is not a field the flow carries", key);
     }
     return {};
 }
@@ -92,7 +95,8 @@ void addGameSteps(engine::ScenarioRunner& runner, GameSystems& systems) {
     runner.addStep("release", widgetStep("release", &engine::GuiSystem::release));
     runner.addStep("click", widgetStep("click", &engine::GuiSystem::click));
     runner.addStep("gameState", [](const Json& step, engine::ScenarioRunner&) { return setGameState(step); });
-    runner.addStep("ads", [&systems](const Json& step, engine::ScenarioRunner&) { return setUpAds(step, systems.ads); });
+    runner.addStep(
+        "ads", [&systems](const Json& step, engine::ScenarioRunner&) { return setUpAds(step, systems.ads); });
     runner.addStep("expectAds", [&systems](const Json& step, engine::ScenarioRunner& r) {
         return expectAds(step, systems.ads, r);
     });

@@ -71,7 +71,9 @@ private:
 
 } // namespace
 
-GameApp::GameApp() { registerAllComponents(m_registry); }
+GameApp::GameApp() {
+    registerAllComponents(m_registry);
+}
 
 GameApp::~GameApp() = default;
 
@@ -82,11 +84,14 @@ int GameApp::parse(int argc, char** argv) {
     cli.add_option("--scenario", m_options.scenario, "Run this scenario file headless and print JSON lines");
     cli.add_option("--seed", m_options.seed, "Seed of the random generator");
     cli.add_option("--scene", m_options.scene, "Scene to start in, by name or build index");
-    cli.add_option("--prefs", m_options.prefsPath, "Preference store file (default: in the user's data folder)");
+    cli.add_option("--prefs", m_options.prefsPath,
+                   "Preference store file (default: in the user's data folder)");
     cli.add_option("--content", m_options.contentDir, "Content folder (default: ./content)");
-    cli.add_option("--platform", m_options.platform, "Platform profile")->check(CLI::IsMember({"android", "desktop"}));
+    cli.add_option("--platform", m_options.platform, "Platform profile")
+        ->check(CLI::IsMember({"android", "desktop"}));
     cli.add_option("--frames", m_options.frames, "Frames to run without a scenario (windowed: then quit)");
-    cli.add_flag("--check-data", m_options.checkData, "Load every scene and template and print every problem");
+    cli.add_flag("--check-data", m_options.checkData,
+                 "Load every scene and template and print every problem");
     cli.add_flag("--windowed", m_options.windowed, "Play in a window (with --scenario: show it in one)");
     cli.add_flag("--fullscreen", m_options.fullscreen, "Play fullscreen");
     cli.add_option("--size", m_options.size, "Window size WxH")->check([](const std::string& text) {
@@ -110,7 +115,8 @@ int GameApp::parse(int argc, char** argv) {
         return 2;
     }
     m_options.framesGiven = cli.count("--frames") > 0;
-    if (!m_options.scenario.empty() && !m_options.windowed && !m_options.fullscreen) m_options.headless = true;
+    if (!m_options.scenario.empty() && !m_options.windowed && !m_options.fullscreen)
+        m_options.headless = true;
     return -1;
 }
 
@@ -118,23 +124,28 @@ bool GameApp::start() {
     std::vector<engine::DataError> errors;
     m_content = engine::Content::load(findContent(m_options.contentDir), errors);
     if (m_options.checkData) {
-        for (const engine::DataError& e : errors) std::cout << e.text() << '\n';
+        for (const engine::DataError& e : errors)
+            std::cout << e.text() << '\n';
         m_contentErrors = errors.size();
         return true;
     }
-    for (const engine::DataError& e : errors) m_console.write(e.text());
+    for (const engine::DataError& e : errors)
+        m_console.write(e.text());
     if (!errors.empty()) {
         m_console.write("game: the content has problems; run with --check-data to list them all");
         return false;
     }
 
-    const std::filesystem::path prefsPath =
-        m_options.prefsPath.empty() ? engine::defaultPreferencePath("skyguardian") : std::filesystem::path(m_options.prefsPath);
+    const std::filesystem::path prefsPath = m_options.prefsPath.empty()
+                                                ? engine::defaultPreferencePath("skyguardian")
+                                                : std::filesystem::path(m_options.prefsPath);
     std::string error;
     m_prefs = engine::SqlitePreferenceStore::open(prefsPath, error);
     if (!m_prefs) {
-        // Play on with a store that lives for this run only: progress is not saved, but nothing is lost either.
-        m_console.write(fmt::format("game: cannot open the preference store {}: {}", prefsPath.string(), error));
+        // Play on with a store that lives for this run only: progress is not saved, but nothing is lost
+        // either.
+        m_console.write(
+            fmt::format("game: cannot open the preference store {}: {}", prefsPath.string(), error));
         m_prefs = std::make_unique<engine::MemoryPreferenceStore>();
     }
 
@@ -165,11 +176,14 @@ int GameApp::checkData() {
     engine::World scratch(m_registry);
     scratch.scenes().setContent(&m_content);
     auto report = [&](const std::vector<engine::DataError>& errors) {
-        for (const engine::DataError& e : errors) std::cout << e.text() << '\n';
+        for (const engine::DataError& e : errors)
+            std::cout << e.text() << '\n';
         problems += errors.size();
     };
-    for (int i = 0; i < static_cast<int>(m_content.scenes().size()); ++i) report(scratch.scenes().checkScene(i));
-    for (const auto& [name, entry] : m_content.templates()) report(scratch.scenes().checkTemplate(name));
+    for (int i = 0; i < static_cast<int>(m_content.scenes().size()); ++i)
+        report(scratch.scenes().checkScene(i));
+    for (const auto& [name, entry] : m_content.templates())
+        report(scratch.scenes().checkTemplate(name));
     std::cout << fmt::format("{} scene(s), {} template(s), {} problem(s)\n", m_content.scenes().size(),
                              m_content.templates().size(), problems);
     return problems ? 1 : 0;
@@ -179,7 +193,8 @@ int GameApp::runScenario() {
     std::vector<engine::DataError> errors;
     const auto scenario = engine::readJsonFile(m_options.scenario, m_options.scenario, errors);
     if (!scenario) {
-        for (const engine::DataError& e : errors) std::cerr << e.text() << '\n';
+        for (const engine::DataError& e : errors)
+            std::cerr << e.text() << '\n';
         return 2;
     }
     engine::ScenarioRunner runner(*m_world, std::cout);
@@ -210,7 +225,8 @@ bool GameApp::loadStartScene() {
         index = named ? *named : std::atoi(m_options.scene.c_str());
     }
     const std::vector<engine::DataError> errors = m_world->scenes().loadNow(index);
-    for (const engine::DataError& e : errors) m_console.write(e.text());
+    for (const engine::DataError& e : errors)
+        m_console.write(e.text());
     return errors.empty();
 }
 
@@ -218,7 +234,8 @@ int GameApp::runDemo() {
     // Without a scenario: run a fixed number of frames.
     if (!loadStartScene()) return 1;
     const int index = m_world->scenes().activeIndex();
-    for (int i = 0; i < m_options.frames && !m_platform->quitRequested(); ++i) m_world->frame();
+    for (int i = 0; i < m_options.frames && !m_platform->quitRequested(); ++i)
+        m_world->frame();
     std::cout << fmt::format("ran {} frames of scene {} ({}), {} entities, state {:016x}\n",
                              m_world->time().frameCount(), index, m_world->scenes().activeName(),
                              m_world->entityCount(), engine::ScenarioRunner::stateHash(*m_world));
@@ -318,10 +335,14 @@ int GameApp::finish() {
     return m_screenshotFailed ? 1 : 0;
 }
 #else
-bool GameApp::running() const { return false; }
+bool GameApp::running() const {
+    return false;
+}
 void GameApp::update() {}
 void GameApp::draw() {}
-int GameApp::finish() { return 0; }
+int GameApp::finish() {
+    return 0;
+}
 #endif
 
 void GameApp::shutdown() {

@@ -12,7 +12,8 @@ namespace game {
 
 class GameSystems {
 public:
-    explicit GameSystems(engine::World& world) : physics(world), navigation(world), audio(world), gui(world), ads(world) {}
+    explicit GameSystems(engine::World& world)
+        : physics(world), navigation(world), audio(world), gui(world), ads(world) {}
 
     engine::PhysicsWorld physics;
     engine::NavigationWorld navigation;

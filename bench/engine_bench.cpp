@@ -106,26 +106,37 @@ std::unique_ptr<World> tickingWorld(int count, int idle = 0) {
     for (int i = 0; i < count; ++i) {
         Entity e = world->createEntity("t");
         switch (i % 4) {
-        case 0: e.addComponent<T<0>>(); break;
-        case 1: e.addComponent<T<1>>(); break;
-        case 2: e.addComponent<T<2>>(); break;
-        default: e.addComponent<T<3>>(); break;
+        case 0:
+            e.addComponent<T<0>>();
+            break;
+        case 1:
+            e.addComponent<T<1>>();
+            break;
+        case 2:
+            e.addComponent<T<2>>();
+            break;
+        default:
+            e.addComponent<T<3>>();
+            break;
         }
     }
-    for (int i = 0; i < idle; ++i) world->createEntity("idle").addComponent<Idle>();
+    for (int i = 0; i < idle; ++i)
+        world->createEntity("idle").addComponent<Idle>();
     world->frames(2); // starts done, lists settled
     return world;
 }
 
 void frameTickEngine(benchmark::State& state) {
     auto world = tickingWorld<Ticker>(static_cast<int>(state.range(0)));
-    for (auto _ : state) world->frame(kHeadlessFrameNs);
+    for (auto _ : state)
+        world->frame(kHeadlessFrameNs);
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
 void physicsTickEngine(benchmark::State& state) {
     auto world = tickingWorld<PhysicsTicker>(static_cast<int>(state.range(0)));
-    for (auto _ : state) world->frame(kPhysicsStepNs); // exactly one physics tick a frame
+    for (auto _ : state)
+        world->frame(kPhysicsStepNs); // exactly one physics tick a frame
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
@@ -133,11 +144,13 @@ void tickBaseline(benchmark::State& state) {
     // Four arrays, as the engine keeps four classes apart.
     const auto n = static_cast<std::size_t>(state.range(0));
     std::vector<Plain> arrays[4];
-    for (auto& a : arrays) a.resize(n / 4);
+    for (auto& a : arrays)
+        a.resize(n / 4);
     const float dt = 1.f / 60.f;
     for (auto _ : state) {
         for (auto& a : arrays)
-            for (Plain& p : a) p.step(dt);
+            for (Plain& p : a)
+                p.step(dt);
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
@@ -145,19 +158,23 @@ void tickBaseline(benchmark::State& state) {
 
 void emptyEngine(benchmark::State& state) {
     auto world = std::make_unique<World>(registry());
-    for (int i = 0; i < state.range(0); ++i) world->createEntity("e").addComponent<Empty>();
+    for (int i = 0; i < state.range(0); ++i)
+        world->createEntity("e").addComponent<Empty>();
     world->frames(2);
-    for (auto _ : state) world->frame(kHeadlessFrameNs);
+    for (auto _ : state)
+        world->frame(kHeadlessFrameNs);
 }
 
 void sparseEngine(benchmark::State& state) {
     auto world = tickingWorld<Ticker>(10'000, 90'000);
-    for (auto _ : state) world->frame(kHeadlessFrameNs);
+    for (auto _ : state)
+        world->frame(kHeadlessFrameNs);
 }
 
 void sparseBaseline(benchmark::State& state) {
     auto world = tickingWorld<Ticker>(10'000);
-    for (auto _ : state) world->frame(kHeadlessFrameNs);
+    for (auto _ : state)
+        world->frame(kHeadlessFrameNs);
 }
 
 std::unique_ptr<World> timerWorld(int count) {
@@ -172,7 +189,8 @@ std::unique_ptr<World> timerWorld(int count) {
 
 void timersEngine(benchmark::State& state) {
     auto world = timerWorld(static_cast<int>(state.range(0)));
-    for (auto _ : state) world->frame(kHeadlessFrameNs);
+    for (auto _ : state)
+        world->frame(kHeadlessFrameNs);
 }
 
 void countdownBaseline(benchmark::State& state) {
@@ -181,7 +199,8 @@ void countdownBaseline(benchmark::State& state) {
         int fired = 0;
     };
     std::vector<Countdown> timers(static_cast<std::size_t>(state.range(0)));
-    for (std::size_t i = 0; i < timers.size(); ++i) timers[i].remaining = 0.01f * static_cast<float>(i % 10);
+    for (std::size_t i = 0; i < timers.size(); ++i)
+        timers[i].remaining = 0.01f * static_cast<float>(i % 10);
     const float dt = 1.f / 60.f;
     for (auto _ : state) {
         for (Countdown& t : timers) {
@@ -207,7 +226,8 @@ std::unique_ptr<World> sequenceWorld(int count) {
 
 void sequencesEngine(benchmark::State& state) {
     auto world = sequenceWorld(static_cast<int>(state.range(0)));
-    for (auto _ : state) world->frame(kHeadlessFrameNs);
+    for (auto _ : state)
+        world->frame(kHeadlessFrameNs);
 }
 
 struct MessageFixture {

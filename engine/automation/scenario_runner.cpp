@@ -16,7 +16,8 @@ namespace {
 
 Json placementOf(const Entity& e) {
     const Transform t = e.transform();
-    return {{"position", Codec<Vec3>::write(t.position())}, {"rotation", Codec<Vec3>::write(t.eulerAngles())}};
+    return {{"position", Codec<Vec3>::write(t.position())},
+            {"rotation", Codec<Vec3>::write(t.eulerAngles())}};
 }
 
 Json componentJson(World& world, Behaviour& c) {
@@ -29,10 +30,12 @@ void describeEntity(World& world, const Entity& e, Json& out) {
     Json entry = {{"path", world.pathOf(e)}, {"tag", e.tag()}, {"active", e.activeInHierarchy()}};
     entry.update(placementOf(e));
     Json components = Json::array();
-    for (Behaviour* c : e.components()) components.push_back(componentJson(world, *c));
+    for (Behaviour* c : e.components())
+        components.push_back(componentJson(world, *c));
     entry["components"] = std::move(components);
     out.push_back(std::move(entry));
-    for (int i = 0; i < e.transform().childCount(); ++i) describeEntity(world, e.transform().child(i), out);
+    for (int i = 0; i < e.transform().childCount(); ++i)
+        describeEntity(world, e.transform().child(i), out);
 }
 
 bool jsonNear(const Json& actual, const Json& expected, double tolerance) {
@@ -59,9 +62,13 @@ ScenarioRunner::ScenarioRunner(World& world, std::ostream& out)
     world.services().log = &m_tee;
 }
 
-ScenarioRunner::~ScenarioRunner() { m_world.services().log = m_originalLog; }
+ScenarioRunner::~ScenarioRunner() {
+    m_world.services().log = m_originalLog;
+}
 
-void ScenarioRunner::addStep(std::string key, StepHandler handler) { m_steps[std::move(key)] = std::move(handler); }
+void ScenarioRunner::addStep(std::string key, StepHandler handler) {
+    m_steps[std::move(key)] = std::move(handler);
+}
 
 void ScenarioRunner::emit(Json line) {
     line["frame"] = m_world.time().frameCount();
@@ -114,9 +121,10 @@ int ScenarioRunner::run(const Json& scenario, const std::string& file) {
 
 std::string ScenarioRunner::stepKind(const Json& step) const {
     // JSON objects have no key order, so a step is known by which of the step words it holds.
-    static constexpr const char* kBuiltIn[] = {"frames", "seconds", "timeScale", "load", "call", "message", "set",
-                                               "get", "setActive", "spawn", "remove", "input", "print", "expect",
-                                               "expectLog", "expectEntity", "expectPref", "repeat"};
+    static constexpr const char* kBuiltIn[] = {
+        "frames", "seconds", "timeScale", "load",         "call",       "message",
+        "set",    "get",     "setActive", "spawn",        "remove",     "input",
+        "print",  "expect",  "expectLog", "expectEntity", "expectPref", "repeat"};
     for (const char* k : kBuiltIn)
         if (step.contains(k)) return k;
     for (const auto& [k, handler] : m_steps)
@@ -149,12 +157,16 @@ std::string ScenarioRunner::runStep(const Json& step) {
         const Json& which = step[key];
         SceneManager& scenes = m_world.scenes();
         std::optional<int> index;
-        if (which.is_number_integer()) index = which.get<int>();
-        else if (which.is_string() && scenes.content()) index = scenes.content()->sceneIndex(which.get<std::string>());
+        if (which.is_number_integer())
+            index = which.get<int>();
+        else if (which.is_string() && scenes.content())
+            index = scenes.content()->sceneIndex(which.get<std::string>());
         if (!index) return fmt::format("no scene {}", which.dump());
         std::vector<DataError> errors = scenes.loadNow(*index);
-        for (const DataError& e : errors) emit({{"dataError", e.text()}});
-        return errors.empty() ? std::string() : fmt::format("scene {} has {} problem(s)", which.dump(), errors.size());
+        for (const DataError& e : errors)
+            emit({{"dataError", e.text()}});
+        return errors.empty() ? std::string()
+                              : fmt::format("scene {} has {} problem(s)", which.dump(), errors.size());
     }
     if (key == "call" || key == "message") {
         std::string error;
@@ -184,9 +196,14 @@ std::string ScenarioRunner::runStep(const Json& step) {
         if (!c) return error;
         if (!step.contains("field") || !step["field"].is_string()) return "\"field\" must name a field";
         const FieldInfo* f = m_world.classOf(*c).findField(step["field"].get<std::string>());
-        if (!f) return fmt::format("{} has no field {}", m_world.classOf(*c).name, step["field"].get<std::string>());
+        if (!f)
+            return fmt::format("{} has no field {}", m_world.classOf(*c).name,
+                               step["field"].get<std::string>());
         if (key == "get") {
-            emit({{"get", step[key]}, {"component", step["component"]}, {"field", f->name}, {"value", f->write(c)}});
+            emit({{"get", step[key]},
+                  {"component", step["component"]},
+                  {"field", f->name},
+                  {"value", f->write(c)}});
             return {};
         }
         if (!step.contains("value")) return "\"value\" is missing";
@@ -208,7 +225,8 @@ std::string ScenarioRunner::runStep(const Json& step) {
             std::vector<Entity> roots;
             m_world.roots(roots);
             for (const Entity& r : roots) {
-                if (path == "/" + r.name()) e = r;
+                if (path == "/" + r.name())
+                    e = r;
                 else if (path.rfind("/" + r.name() + "/", 0) == 0)
                     e = r.transform().find(path.substr(r.name().size() + 2));
                 if (e) break;
@@ -250,7 +268,8 @@ std::string ScenarioRunner::runStep(const Json& step) {
     }
     if (key == "input") return input(step[key]);
     if (key == "print") return print(step);
-    if (key == "expect" || key == "expectLog" || key == "expectEntity" || key == "expectPref") return expect(step);
+    if (key == "expect" || key == "expectLog" || key == "expectEntity" || key == "expectPref")
+        return expect(step);
     return fmt::format("unknown step \"{}\"", key);
 }
 
@@ -283,10 +302,10 @@ std::string ScenarioRunner::input(const Json& in) {
             if (t.contains("position")) Codec<Vec2>::read(t["position"], touch.position, ctx);
             const std::string phase = t.value("phase", "began");
             constexpr std::pair<const char*, TouchPhase> kPhases[] = {{"began", TouchPhase::Began},
-                                                                     {"moved", TouchPhase::Moved},
-                                                                     {"stationary", TouchPhase::Stationary},
-                                                                     {"ended", TouchPhase::Ended},
-                                                                     {"canceled", TouchPhase::Canceled}};
+                                                                      {"moved", TouchPhase::Moved},
+                                                                      {"stationary", TouchPhase::Stationary},
+                                                                      {"ended", TouchPhase::Ended},
+                                                                      {"canceled", TouchPhase::Canceled}};
             bool known = false;
             for (const auto& [name, value] : kPhases)
                 if (phase == name) {
@@ -328,7 +347,8 @@ std::string ScenarioRunner::print(const Json& step) {
     } else if (kind == "log") {
         const auto& lines = m_capture.lines();
         Json out = Json::array();
-        for (std::size_t i = m_logSeen; i < lines.size(); ++i) out.push_back(lines[i]);
+        for (std::size_t i = m_logSeen; i < lines.size(); ++i)
+            out.push_back(lines[i]);
         m_logSeen = lines.size();
         emit({{"log", std::move(out)}});
     } else if (kind == "scene") {
@@ -336,7 +356,9 @@ std::string ScenarioRunner::print(const Json& step) {
     } else {
         std::string error;
         const Entity e = m_world.find(kind);
-        if (!e) return fmt::format("print: \"{}\" is neither hash, entities, time, log, scene nor an entity", kind);
+        if (!e)
+            return fmt::format("print: \"{}\" is neither hash, entities, time, log, scene nor an entity",
+                               kind);
         Json one = Json::array();
         describeEntity(m_world, e, one);
         emit({{"entity", one.front()}});
@@ -356,11 +378,14 @@ std::string ScenarioRunner::expect(const Json& step) {
         return {};
     }
     if (key == "expectPref") {
-        if (!step[key].is_string() || !step.contains("equals")) return "\"expectPref\" needs a key and \"equals\"";
+        if (!step[key].is_string() || !step.contains("equals"))
+            return "\"expectPref\" needs a key and \"equals\"";
         const std::string name = step[key].get<std::string>();
         PreferenceStore& prefs = *m_world.services().prefs;
         const Json actual = prefs.hasKey(name) ? Json(prefs.getInt(name)) : Json(nullptr);
-        if (actual != step["equals"]) return fmt::format("preference {}: expected {}, got {}", name, step["equals"].dump(), actual.dump());
+        if (actual != step["equals"])
+            return fmt::format("preference {}: expected {}, got {}", name, step["equals"].dump(),
+                               actual.dump());
         emit({{"expectPref", name}, {"ok", true}, {"value", actual}});
         return {};
     }
@@ -368,7 +393,8 @@ std::string ScenarioRunner::expect(const Json& step) {
         if (!step[key].is_string()) return "\"expectEntity\" must be a path";
         const bool wanted = step.value("exists", true);
         const bool found = static_cast<bool>(m_world.find(step[key].get<std::string>()));
-        if (found != wanted) return fmt::format("entity {} {}", step[key].dump(), found ? "exists" : "not found");
+        if (found != wanted)
+            return fmt::format("entity {} {}", step[key].dump(), found ? "exists" : "not found");
         emit({{"expectEntity", step[key]}, {"ok", true}});
         return {};
     }
@@ -405,7 +431,8 @@ Json ScenarioRunner::describeWorld(World& world) {
     std::vector<Entity> roots;
     world.roots(roots);
     Json out = Json::array();
-    for (const Entity& r : roots) describeEntity(world, r, out);
+    for (const Entity& r : roots)
+        describeEntity(world, r, out);
     return out;
 }
 

@@ -2,14 +2,14 @@
 //
 // How the design's words map to the steps, everywhere in the code:
 //   "initialised", "created", "wakes"                             -> onCreate()
-//   "activated", "enabled", "each time it becomes active"          -> onEnable()  (and onDisable() when it stops)
-//   "start step", "start-up", "first becomes active"               -> onStart()
-//   "physics tick" / "frame tick" / "late tick" / "GUI pass"       -> onPhysicsTick() / onFrameTick() / onLateTick() / onGui()
+//   "activated", "enabled", "each time it becomes active"          -> onEnable()  (and onDisable() when it
+//   stops) "start step", "start-up", "first becomes active"               -> onStart() "physics tick" /
+//   "frame tick" / "late tick" / "GUI pass"       -> onPhysicsTick() / onFrameTick() / onLateTick() / onGui()
 //   "removed", "destroyed"                                         -> onRemove()
 //
 // onCreate runs once, when the entity is first active in the hierarchy (also if the component is disabled).
-// onEnable runs each time the component is enabled and its entity active; onStart once, before its first tick.
-// The tick steps are not virtual: a class that declares `void onFrameTick()` (and so on) is put on that
+// onEnable runs each time the component is enabled and its entity active; onStart once, before its first
+// tick. The tick steps are not virtual: a class that declares `void onFrameTick()` (and so on) is put on that
 // step's update list, dispatched without virtual calls; a class without one costs that step nothing.
 // Within a step, classes run by execution order (then class name), and components of a class by creation.
 #pragma once

@@ -21,22 +21,35 @@ enum class Step : std::uint8_t { PhysicsTick, FrameTick, LateTick, Gui, Count };
 inline constexpr std::size_t kStepCount = static_cast<std::size_t>(Step::Count);
 
 template <class T>
-concept HasPhysicsTick = requires(T& t) { t.onPhysicsTick(); };
+concept HasPhysicsTick = requires(T& t) {
+    t.onPhysicsTick();
+};
 template <class T>
-concept HasFrameTick = requires(T& t) { t.onFrameTick(); };
+concept HasFrameTick = requires(T& t) {
+    t.onFrameTick();
+};
 template <class T>
-concept HasLateTick = requires(T& t) { t.onLateTick(); };
+concept HasLateTick = requires(T& t) {
+    t.onLateTick();
+};
 template <class T>
-concept HasGui = requires(T& t) { t.onGui(); };
+concept HasGui = requires(T& t) {
+    t.onGui();
+};
 
 template <class T>
 constexpr bool ticksIn(Step step) {
     switch (step) {
-    case Step::PhysicsTick: return HasPhysicsTick<T>;
-    case Step::FrameTick: return HasFrameTick<T>;
-    case Step::LateTick: return HasLateTick<T>;
-    case Step::Gui: return HasGui<T>;
-    case Step::Count: break;
+    case Step::PhysicsTick:
+        return HasPhysicsTick<T>;
+    case Step::FrameTick:
+        return HasFrameTick<T>;
+    case Step::LateTick:
+        return HasLateTick<T>;
+    case Step::Gui:
+        return HasGui<T>;
+    case Step::Count:
+        break;
     }
     return false;
 }
@@ -136,7 +149,9 @@ public:
         --m_live;
     }
 
-    Behaviour* resolve(std::uint32_t index, std::uint32_t generation) const override { return get(index, generation); }
+    Behaviour* resolve(std::uint32_t index, std::uint32_t generation) const override {
+        return get(index, generation);
+    }
 
     T* get(std::uint32_t index, std::uint32_t generation) const {
         if (index >= m_slotCount) return nullptr;
@@ -160,7 +175,8 @@ public:
         case Step::Gui:
             if constexpr (HasGui<T>) each(step, [](T& c) { c.onGui(); });
             break;
-        case Step::Count: break;
+        case Step::Count:
+            break;
         }
     }
 

@@ -30,7 +30,9 @@ Placement worldPlacement(const World& world, EntityId id) {
 
 // --- Entity ---------------------------------------------------------------------------------------
 
-bool Entity::valid() const { return m_world && m_world->alive(m_id); }
+bool Entity::valid() const {
+    return m_world && m_world->alive(m_id);
+}
 
 const std::string& Entity::name() const {
     const auto* r = m_world ? m_world->record(m_id) : nullptr;
@@ -61,7 +63,8 @@ int Entity::layer() const {
 }
 
 void Entity::setLayer(int layer) const {
-    if (auto* r = m_world ? m_world->record(m_id) : nullptr) r->layer = static_cast<std::uint8_t>(std::clamp(layer, 0, 31));
+    if (auto* r = m_world ? m_world->record(m_id) : nullptr)
+        r->layer = static_cast<std::uint8_t>(std::clamp(layer, 0, 31));
 }
 
 bool Entity::activeSelf() const {
@@ -78,7 +81,9 @@ void Entity::setActive(bool active) const {
     if (m_world) m_world->setActive(m_id, active);
 }
 
-Transform Entity::transform() const { return Transform(*this); }
+Transform Entity::transform() const {
+    return Transform(*this);
+}
 
 std::vector<Behaviour*> Entity::components() const {
     const auto* r = m_world ? m_world->record(m_id) : nullptr;
@@ -93,15 +98,23 @@ int Entity::sendMessage(std::string_view operation, const Arg& arg) const {
     return m_world ? m_world->sendMessage(*this, OperationName::runtime(operation), arg) : 0;
 }
 
-std::string entityPathOf(const Entity& e) { return e.world() ? e.world()->pathOf(e) : std::string(); }
+std::string entityPathOf(const Entity& e) {
+    return e.world() ? e.world()->pathOf(e) : std::string();
+}
 
 // --- Transform ------------------------------------------------------------------------------------
 
-Vec3 Transform::position() const { return worldPlacement(*m_entity.world(), m_entity.id()).position; }
+Vec3 Transform::position() const {
+    return worldPlacement(*m_entity.world(), m_entity.id()).position;
+}
 
-Quat Transform::rotation() const { return worldPlacement(*m_entity.world(), m_entity.id()).rotation; }
+Quat Transform::rotation() const {
+    return worldPlacement(*m_entity.world(), m_entity.id()).rotation;
+}
 
-Vec3 Transform::lossyScale() const { return worldPlacement(*m_entity.world(), m_entity.id()).scale; }
+Vec3 Transform::lossyScale() const {
+    return worldPlacement(*m_entity.world(), m_entity.id()).scale;
+}
 
 void Transform::setPosition(const Vec3& position) {
     World* w = m_entity.world();
@@ -137,7 +150,8 @@ Vec3 Transform::localPosition() const {
 }
 
 void Transform::setLocalPosition(const Vec3& position) {
-    if (auto* r = m_entity.world() ? m_entity.world()->record(m_entity.id()) : nullptr) r->localPosition = position;
+    if (auto* r = m_entity.world() ? m_entity.world()->record(m_entity.id()) : nullptr)
+        r->localPosition = position;
 }
 
 Vec3 Transform::localScale() const {
@@ -212,7 +226,8 @@ void Transform::detachChildren() {
     const auto* r = m_entity.world() ? m_entity.world()->record(m_entity.id()) : nullptr;
     if (!r) return;
     const std::vector<EntityId> children = r->children;
-    for (const EntityId c : children) m_entity.world()->setParent(c, {}, true);
+    for (const EntityId c : children)
+        m_entity.world()->setParent(c, {}, true);
 }
 
 int Transform::childCount() const {
@@ -260,13 +275,21 @@ int Transform::siblingIndex() const {
 
 // --- Behaviour ------------------------------------------------------------------------------------
 
-Entity Behaviour::entity() const { return {m_world, m_entity}; }
+Entity Behaviour::entity() const {
+    return {m_world, m_entity};
+}
 
-Services& Behaviour::services() const { return m_world->services(); }
+Services& Behaviour::services() const {
+    return m_world->services();
+}
 
-void Behaviour::setEnabled(bool enabled) { m_world->setComponentEnabled(*this, enabled); }
+void Behaviour::setEnabled(bool enabled) {
+    m_world->setComponentEnabled(*this, enabled);
+}
 
-bool Behaviour::isActiveAndEnabled() const { return m_enabledNow; }
+bool Behaviour::isActiveAndEnabled() const {
+    return m_enabledNow;
+}
 
 void Behaviour::startTimer(const Callback& callback, float delay, float period) {
     ++m_timerCount;
@@ -292,7 +315,9 @@ void Behaviour::cancelInvoke() {
     m_timerCount = 0;
 }
 
-bool Behaviour::isInvoking() const { return m_timerCount && m_world->scheduler().hasTimers(*this); }
+bool Behaviour::isInvoking() const {
+    return m_timerCount && m_world->scheduler().hasTimers(*this);
+}
 
 SequenceId Behaviour::startSequence(Sequence sequence) {
     if (!entity().activeInHierarchy()) {
@@ -303,14 +328,19 @@ SequenceId Behaviour::startSequence(Sequence sequence) {
     return m_world->scheduler().startSequence(*this, std::move(sequence));
 }
 
-void Behaviour::stopSequence(SequenceId sequence) { m_world->scheduler().stopSequence(*this, sequence); }
+void Behaviour::stopSequence(SequenceId sequence) {
+    m_world->scheduler().stopSequence(*this, sequence);
+}
 
-void Behaviour::stopAllSequences() { m_world->scheduler().stopSequences(*this); }
+void Behaviour::stopAllSequences() {
+    m_world->scheduler().stopSequences(*this);
+}
 
 // --- update lists ---------------------------------------------------------------------------------
 
 void UpdateList::leave(Behaviour* c) {
-    const auto joining = std::find_if(m_joining.begin(), m_joining.end(), [c](const Entry& e) { return e.component == c; });
+    const auto joining =
+        std::find_if(m_joining.begin(), m_joining.end(), [c](const Entry& e) { return e.component == c; });
     if (joining != m_joining.end()) {
         m_joining.erase(joining);
         return;
@@ -337,12 +367,14 @@ void UpdateList::prepare() {
         m_holes = 0;
     }
     if (m_joining.empty()) return;
-    std::sort(m_joining.begin(), m_joining.end(), [](const Entry& a, const Entry& b) { return a.seq < b.seq; });
+    std::sort(m_joining.begin(), m_joining.end(),
+              [](const Entry& a, const Entry& b) { return a.seq < b.seq; });
     if (!m_seqs.empty() && m_seqs.back() > m_joining.front().seq) {
         // Rare: a component re-enabled after later ones joined. Merge the two sorted runs.
         std::vector<Entry> merged;
         merged.reserve(m_components.size() + m_joining.size());
-        for (std::size_t i = 0; i < m_components.size(); ++i) merged.push_back({m_seqs[i], m_components[i]});
+        for (std::size_t i = 0; i < m_components.size(); ++i)
+            merged.push_back({m_seqs[i], m_components[i]});
         const auto middle = static_cast<std::ptrdiff_t>(merged.size());
         merged.insert(merged.end(), m_joining.begin(), m_joining.end());
         std::inplace_merge(merged.begin(), merged.begin() + middle, merged.end(),

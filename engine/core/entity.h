@@ -23,7 +23,9 @@ public:
 
     bool valid() const;
     explicit operator bool() const { return valid(); }
-    friend bool operator==(const Entity& a, const Entity& b) { return a.m_id == b.m_id && a.m_world == b.m_world; }
+    friend bool operator==(const Entity& a, const Entity& b) {
+        return a.m_id == b.m_id && a.m_world == b.m_world;
+    }
 
     EntityId id() const { return m_id; }
     World* world() const { return m_world; }

@@ -22,7 +22,8 @@ World::World(const ClassRegistry& registry)
 World::~World() {
     // Components go first, without their steps: the world is going away, not the game.
     for (std::uint32_t i = 0; i < m_entities.size(); ++i)
-        if (m_entities[i].alive && !record(m_entities[i].parent)) destroyNow({i, m_entities[i].generation}, false);
+        if (m_entities[i].alive && !record(m_entities[i].parent))
+            destroyNow({i, m_entities[i].generation}, false);
     m_scenes.reset();
 }
 
@@ -33,7 +34,8 @@ void World::ensurePools() {
         if (!m_pools[info->type]) m_pools[info->type] = info->makePool(*info);
     }
     m_orderedPools.clear();
-    for (auto& list : m_stepPools) list.clear();
+    for (auto& list : m_stepPools)
+        list.clear();
     for (const ClassInfo* info : m_registry.ordered()) {
         PoolBase* p = m_pools[info->type].get();
         m_orderedPools.push_back(p);
@@ -43,7 +45,9 @@ void World::ensurePools() {
     m_knownClasses = m_registry.size();
 }
 
-void World::removeSystem(System& system) { std::erase(m_systems, &system); }
+void World::removeSystem(System& system) {
+    std::erase(m_systems, &system);
+}
 
 // --- the frame ------------------------------------------------------------------------------------
 
@@ -54,23 +58,28 @@ void World::frame(std::int64_t realFrameNs) {
         flushStarts();
         m_time.beginPhysicsTick();
         runStep(Step::PhysicsTick);
-        for (System* s : m_systems) s->physicsStep(m_time.fixedDeltaTime());
+        for (System* s : m_systems)
+            s->physicsStep(m_time.fixedDeltaTime());
         m_time.endPhysicsTick();
     }
     flushStarts();
     runStep(Step::FrameTick);
-    for (System* s : m_systems) s->afterFrameTicks();
+    for (System* s : m_systems)
+        s->afterFrameTicks();
     m_scheduler.run();
     runStep(Step::LateTick);
-    for (System* s : m_systems) s->afterLateTicks();
+    for (System* s : m_systems)
+        s->afterLateTicks();
     sweepRemovals();
     m_scenes->applyPending();
     runStep(Step::Gui);
-    for (System* s : m_systems) s->afterGui();
+    for (System* s : m_systems)
+        s->afterGui();
 }
 
 void World::frames(int count, std::int64_t realFrameNs) {
-    for (int i = 0; i < count; ++i) frame(realFrameNs);
+    for (int i = 0; i < count; ++i)
+        frame(realFrameNs);
 }
 
 void World::advanceSeconds(double seconds, std::int64_t realFrameNs) {
@@ -87,8 +96,10 @@ void World::advanceSeconds(double seconds, std::int64_t realFrameNs) {
 
 void World::runStep(Step step) {
     const auto& pools = m_stepPools[static_cast<std::size_t>(step)];
-    for (PoolBase* p : pools) p->prepare(step);
-    for (PoolBase* p : pools) p->run(step);
+    for (PoolBase* p : pools)
+        p->prepare(step);
+    for (PoolBase* p : pools)
+        p->run(step);
 }
 
 // --- lifecycle ------------------------------------------------------------------------------------
@@ -190,7 +201,9 @@ const World::EntityRecord* World::record(EntityId id) const {
     return r.alive && r.generation == id.generation ? &r : nullptr;
 }
 
-bool World::alive(EntityId id) const { return record(id) != nullptr; }
+bool World::alive(EntityId id) const {
+    return record(id) != nullptr;
+}
 
 Entity World::createEntity(std::string name, Entity parent) {
     std::uint32_t index;
@@ -243,17 +256,20 @@ const ClassInfo& World::classOf(const Behaviour& component) const {
     return *m_registry.byType(component.id().type);
 }
 
-void World::refreshActive(EntityId id, std::vector<Behaviour*>& turnedOn, std::vector<Behaviour*>& turnedOff) {
+void World::refreshActive(EntityId id, std::vector<Behaviour*>& turnedOn,
+                          std::vector<Behaviour*>& turnedOff) {
     EntityRecord* r = record(id);
     if (!r || r->staged) return;
     const EntityRecord* p = record(r->parent);
     const bool now = r->activeSelf && (!p || p->activeInHierarchy);
     if (now != r->activeInHierarchy) {
         r->activeInHierarchy = now;
-        for (Behaviour* c : r->components) (now ? turnedOn : turnedOff).push_back(c);
+        for (Behaviour* c : r->components)
+            (now ? turnedOn : turnedOff).push_back(c);
     }
     const std::vector<EntityId> children = r->children;
-    for (const EntityId child : children) refreshActive(child, turnedOn, turnedOff);
+    for (const EntityId child : children)
+        refreshActive(child, turnedOn, turnedOff);
 }
 
 void World::setActive(EntityId id, bool active) {
@@ -319,7 +335,8 @@ void World::roots(std::vector<Entity>& out) const {
     out.clear();
     for (std::uint32_t i = 0; i < m_entities.size(); ++i) {
         const EntityRecord& r = m_entities[i];
-        if (r.alive && !r.staged && !record(r.parent)) out.emplace_back(const_cast<World*>(this), EntityId{i, r.generation});
+        if (r.alive && !r.staged && !record(r.parent))
+            out.emplace_back(const_cast<World*>(this), EntityId{i, r.generation});
     }
     std::sort(out.begin(), out.end(),
               [this](const Entity& a, const Entity& b) { return record(a.id())->seq < record(b.id())->seq; });
@@ -327,7 +344,8 @@ void World::roots(std::vector<Entity>& out) const {
 
 std::string World::pathOf(Entity entity) const {
     std::string path;
-    for (EntityId id = entity.id(); const EntityRecord* r = record(id); id = r->parent) path = "/" + r->name + path;
+    for (EntityId id = entity.id(); const EntityRecord* r = record(id); id = r->parent)
+        path = "/" + r->name + path;
     return path;
 }
 
@@ -430,7 +448,8 @@ void World::sweepRemovals() {
             if (record(id)) destroyNow(id, true);
         std::vector<Behaviour*> components;
         components.swap(m_componentRemovals);
-        for (Behaviour* c : components) destroyComponentNow(*c, true);
+        for (Behaviour* c : components)
+            destroyComponentNow(*c, true);
     }
 }
 
@@ -438,7 +457,8 @@ void World::collectSubtree(EntityId id, std::vector<EntityId>& out) const {
     const EntityRecord* r = record(id);
     if (!r) return;
     out.push_back(id);
-    for (const EntityId child : r->children) collectSubtree(child, out);
+    for (const EntityId child : r->children)
+        collectSubtree(child, out);
 }
 
 void World::destroyNow(EntityId id, bool runLifecycle) {
@@ -446,8 +466,10 @@ void World::destroyNow(EntityId id, bool runLifecycle) {
     collectSubtree(id, subtree);
     std::vector<Behaviour*> components;
     for (const EntityId e : subtree)
-        for (Behaviour* c : record(e)->components) components.push_back(c);
-    for (Behaviour* c : components) c->m_removing = true;
+        for (Behaviour* c : record(e)->components)
+            components.push_back(c);
+    for (Behaviour* c : components)
+        c->m_removing = true;
     if (runLifecycle) {
         sortByOrder(components);
         for (Behaviour* c : components)
@@ -467,9 +489,11 @@ void World::destroyNow(EntityId id, bool runLifecycle) {
         std::erase(m_componentRemovals, c);
     }
     for (const EntityId e : subtree) {
-        for (System* s : m_systems) s->entityRemoved(e);
+        for (System* s : m_systems)
+            s->entityRemoved(e);
         EntityRecord* r = record(e);
-        for (Behaviour* c : r->components) m_pools[c->id().type]->destroy(c->id().index);
+        for (Behaviour* c : r->components)
+            m_pools[c->id().type]->destroy(c->id().index);
         r->components.clear();
         r->children.clear();
         r->alive = false;
@@ -503,7 +527,8 @@ void World::commitStaged(const std::vector<Entity>& roots) {
     for (const Entity& root : roots) {
         std::vector<EntityId> subtree;
         collectSubtree(root.id(), subtree);
-        for (const EntityId e : subtree) record(e)->staged = false;
+        for (const EntityId e : subtree)
+            record(e)->staged = false;
     }
     for (const Entity& root : roots) {
         std::vector<Behaviour*> off;
@@ -526,7 +551,8 @@ int World::sendMessage(Entity entity, OperationName operation, const Arg& arg) {
         // By index: a receiver may add components to this entity.
         for (std::size_t i = 0; i < r->components.size(); ++i) {
             Behaviour* c = r->components[i];
-            const OperationInfo* op = m_registry.byType(c->id().type)->findOperation(operation.hash, operation.text);
+            const OperationInfo* op =
+                m_registry.byType(c->id().type)->findOperation(operation.hash, operation.text);
             if (!op) continue;
             if (!arg.fits(op->parameter)) {
                 log().write(fmt::format("SendMessage {}: {} expects {}, got {}", operation.text,

@@ -174,8 +174,8 @@ private:
     std::size_t m_liveEntities = 0;
     std::uint64_t m_nextSeq = 1;
 
-    std::vector<std::unique_ptr<PoolBase>> m_pools;     // by type id
-    std::vector<PoolBase*> m_orderedPools;              // by (order, name)
+    std::vector<std::unique_ptr<PoolBase>> m_pools; // by type id
+    std::vector<PoolBase*> m_orderedPools;          // by (order, name)
     std::array<std::vector<PoolBase*>, kStepCount> m_stepPools;
     std::size_t m_knownClasses = 0;
 

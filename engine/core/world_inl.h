@@ -47,7 +47,8 @@ void World::findAll(std::vector<T*>& out, bool includeInactive) const {
             if (auto* t = dynamic_cast<T*>(c)) found.emplace_back(c->creationSeq(), t);
     }
     std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (const auto& [seq, t] : found) out.push_back(t);
+    for (const auto& [seq, t] : found)
+        out.push_back(t);
 }
 
 template <class T>
@@ -80,7 +81,8 @@ void Entity::getComponentsInChildren(std::vector<T*>& out, bool includeInactive)
     const World::EntityRecord* r = m_world->record(m_id);
     for (Behaviour* c : r->components)
         if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
-    for (const EntityId child : r->children) Entity(m_world, child).getComponentsInChildren<T>(out, includeInactive);
+    for (const EntityId child : r->children)
+        Entity(m_world, child).getComponentsInChildren<T>(out, includeInactive);
 }
 
 template <class T>

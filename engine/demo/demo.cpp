@@ -7,7 +7,9 @@
 
 namespace engine {
 
-void Blinker::onStart() { invokeRepeating(&Blinker::Blink, delay, period); }
+void Blinker::onStart() {
+    invokeRepeating(&Blinker::Blink, delay, period);
+}
 
 void Blinker::Blink() {
     ++blinks;
@@ -20,7 +22,9 @@ void Blinker::describe(Describe<Blinker>& d) {
     d.op("Blink", &Blinker::Blink);
 }
 
-void Countdown::onStart() { startSequence(run()); }
+void Countdown::onStart() {
+    startSequence(run());
+}
 
 Sequence Countdown::run() {
     while (remaining > 0) {
@@ -31,12 +35,18 @@ Sequence Countdown::run() {
 }
 
 void Countdown::describe(Describe<Countdown>& d) {
-    d.field("remaining", &Countdown::remaining).field("step", &Countdown::step).field("message", &Countdown::message);
+    d.field("remaining", &Countdown::remaining)
+        .field("step", &Countdown::step)
+        .field("message", &Countdown::message);
 }
 
-void RemoveAfter::onStart() { world().remove(entity(), delay); }
+void RemoveAfter::onStart() {
+    world().remove(entity(), delay);
+}
 
-void RemoveAfter::describe(Describe<RemoveAfter>& d) { d.field("delay", &RemoveAfter::delay); }
+void RemoveAfter::describe(Describe<RemoveAfter>& d) {
+    d.field("delay", &RemoveAfter::delay);
+}
 
 void registerDemoComponents(ClassRegistry& registry) {
     registry.add<Blinker>("Blinker");

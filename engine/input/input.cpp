@@ -5,8 +5,9 @@ namespace engine {
 namespace {
 constexpr std::array<std::string_view, static_cast<std::size_t>(Key::Count)> kKeyNames = {
     "Unknown", "Back", "Escape", "Space", "Enter", "Tab", "Shift", "Control", "Up", "Down", "Left", "Right",
-    "A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M", "N", "O", "P", "Q", "R", "S", "T", "U",
-    "V", "W", "X", "Y", "Z", "0", "1", "2", "3", "4", "5", "6", "7", "8", "9"};
+    "A",       "B",    "C",      "D",     "E",     "F",   "G",     "H",       "I",  "J",    "K",    "L",
+    "M",       "N",    "O",      "P",     "Q",     "R",   "S",     "T",       "U",  "V",    "W",    "X",
+    "Y",       "Z",    "0",      "1",     "2",     "3",   "4",     "5",       "6",  "7",    "8",    "9"};
 } // namespace
 
 Key keyFromName(std::string_view name) {
@@ -15,7 +16,9 @@ Key keyFromName(std::string_view name) {
     return Key::Unknown;
 }
 
-std::string_view keyName(Key key) { return kKeyNames[static_cast<std::size_t>(key)]; }
+std::string_view keyName(Key key) {
+    return kKeyNames[static_cast<std::size_t>(key)];
+}
 
 void Input::beginFrame() {
     m_pointerWasHeld = m_pointerHeld;
@@ -28,8 +31,9 @@ void Input::beginFrame() {
     }
     m_touches = m_pendingTouches;
     // A touch that ended is reported for one frame only.
-    std::erase_if(m_pendingTouches,
-                  [](const Touch& t) { return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled; });
+    std::erase_if(m_pendingTouches, [](const Touch& t) {
+        return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled;
+    });
     for (Touch& t : m_pendingTouches)
         if (t.phase == TouchPhase::Began || t.phase == TouchPhase::Moved) t.phase = TouchPhase::Stationary;
 }
@@ -39,7 +43,9 @@ void Input::setPointer(const Vec2& position, bool down) {
     m_pendingPointerHeld = down;
 }
 
-void Input::setKey(Key key, bool held) { m_pendingKeys[index(key)] = held; }
+void Input::setKey(Key key, bool held) {
+    m_pendingKeys[index(key)] = held;
+}
 
 void Input::setButton(std::string_view name, bool held) {
     auto it = m_buttons.find(name);
@@ -49,15 +55,19 @@ void Input::setButton(std::string_view name, bool held) {
 
 void Input::setAxis(std::string_view name, float value) {
     auto it = m_axes.find(name);
-    if (it == m_axes.end()) m_axes.emplace(std::string(name), value);
-    else it->second = value;
+    if (it == m_axes.end())
+        m_axes.emplace(std::string(name), value);
+    else
+        it->second = value;
 }
 
 void Input::releaseAll() {
     m_pendingPointerHeld = false;
     m_pendingKeys.fill(false);
-    for (auto& [name, state] : m_buttons) state.pending = false;
-    for (auto& [name, value] : m_axes) value = 0.f;
+    for (auto& [name, state] : m_buttons)
+        state.pending = false;
+    for (auto& [name, value] : m_axes)
+        value = 0.f;
     m_pendingTouches.clear();
 }
 

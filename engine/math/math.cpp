@@ -9,11 +9,17 @@ namespace {
 constexpr float kEpsilon = 1e-6f;
 } // namespace
 
-float clamp01(float t) { return std::clamp(t, 0.f, 1.f); }
+float clamp01(float t) {
+    return std::clamp(t, 0.f, 1.f);
+}
 
-float lerp(float a, float b, float t) { return a + (b - a) * clamp01(t); }
+float lerp(float a, float b, float t) {
+    return a + (b - a) * clamp01(t);
+}
 
-Vec3 lerp(const Vec3& a, const Vec3& b, float t) { return a + (b - a) * clamp01(t); }
+Vec3 lerp(const Vec3& a, const Vec3& b, float t) {
+    return a + (b - a) * clamp01(t);
+}
 
 float moveTowards(float current, float target, float maxDelta) {
     if (std::abs(target - current) <= maxDelta) return target;
@@ -78,7 +84,9 @@ Quat lookRotation(const Vec3& forward, const Vec3& up) {
     return glm::normalize(glm::quat_cast(glm::mat3(x, y, z)));
 }
 
-Quat slerp(const Quat& a, const Quat& b, float t) { return glm::normalize(glm::slerp(a, b, clamp01(t))); }
+Quat slerp(const Quat& a, const Quat& b, float t) {
+    return glm::normalize(glm::slerp(a, b, clamp01(t)));
+}
 
 Quat nlerp(const Quat& a, const Quat& b, float t) {
     const float s = clamp01(t);

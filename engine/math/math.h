@@ -24,17 +24,17 @@ inline const Quat kIdentity{1.f, 0.f, 0.f, 0.f};
 enum class Space { Self, World };
 
 float clamp01(float t);
-float lerp(float a, float b, float t);  // t clamped to 0..1
+float lerp(float a, float b, float t);            // t clamped to 0..1
 Vec3 lerp(const Vec3& a, const Vec3& b, float t); // t clamped to 0..1
 float moveTowards(float current, float target, float maxDelta);
 Vec3 moveTowards(const Vec3& current, const Vec3& target, float maxDelta);
-float repeat(float t, float length);       // t wrapped into [0, length)
-float normalizeAngle(float degrees);       // into [0, 360)
-float deltaAngle(float from, float to);    // shortest signed difference in degrees, in (-180, 180]
+float repeat(float t, float length);    // t wrapped into [0, length)
+float normalizeAngle(float degrees);    // into [0, 360)
+float deltaAngle(float from, float to); // shortest signed difference in degrees, in (-180, 180]
 
 Quat angleAxis(float degrees, const Vec3& axis);
-Quat fromEuler(const Vec3& degrees);       // roll about z, then pitch about x, then yaw about y
-Vec3 toEuler(const Quat& q);               // each component in [0, 360)
+Quat fromEuler(const Vec3& degrees); // roll about z, then pitch about x, then yaw about y
+Vec3 toEuler(const Quat& q);         // each component in [0, 360)
 Quat lookRotation(const Vec3& forward, const Vec3& up = kUp);
 Quat slerp(const Quat& a, const Quat& b, float t); // t clamped to 0..1
 Quat nlerp(const Quat& a, const Quat& b, float t); // t clamped to 0..1

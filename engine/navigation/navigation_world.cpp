@@ -91,7 +91,9 @@ NavigationWorld::~NavigationWorld() {
         if (a.alive) a.component->m_handle = {};
 }
 
-void NavigationWorld::sceneLoaded(int) { build(); }
+void NavigationWorld::sceneLoaded(int) {
+    build();
+}
 
 const dtQueryFilter& NavigationWorld::filter() const {
     return m_detour->filter;

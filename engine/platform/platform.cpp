@@ -18,7 +18,8 @@ bool isOpenableAddress(std::string_view address) {
         if (address.size() > scheme.size() && address.substr(0, scheme.size()) == scheme) schemeOk = true;
     if (!schemeOk) return false;
     for (const char c : address)
-        if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7f) return false; // no spaces or control characters
+        if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7f)
+            return false; // no spaces or control characters
     return true;
 }
 

@@ -14,11 +14,15 @@ int MemoryPreferenceStore::getInt(std::string_view key, int fallback) const {
 
 void MemoryPreferenceStore::setInt(std::string_view key, int value) {
     const auto it = m_values.find(key);
-    if (it == m_values.end()) m_values.emplace(std::string(key), value);
-    else it->second = value;
+    if (it == m_values.end())
+        m_values.emplace(std::string(key), value);
+    else
+        it->second = value;
 }
 
-bool MemoryPreferenceStore::hasKey(std::string_view key) const { return m_values.find(key) != m_values.end(); }
+bool MemoryPreferenceStore::hasKey(std::string_view key) const {
+    return m_values.find(key) != m_values.end();
+}
 
 void MemoryPreferenceStore::deleteKey(std::string_view key) {
     const auto it = m_values.find(key);
@@ -49,7 +53,8 @@ std::unique_ptr<SqlitePreferenceStore> SqlitePreferenceStore::open(const std::fi
     std::error_code ec;
     if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
+        SQLITE_OK) {
         error = db ? sqlite3_errmsg(db) : "cannot open";
         sqlite3_close(db);
         return nullptr;
@@ -78,7 +83,9 @@ SqlitePreferenceStore::~SqlitePreferenceStore() {
     sqlite3_close(m_db);
 }
 
-void SqlitePreferenceStore::exec(const char* sql) { sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr); }
+void SqlitePreferenceStore::exec(const char* sql) {
+    sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr);
+}
 
 void SqlitePreferenceStore::beginIfNeeded() {
     if (m_inTransaction) return;
@@ -101,7 +108,9 @@ void SqlitePreferenceStore::setInt(std::string_view key, int value) {
     upsert.step();
 }
 
-bool SqlitePreferenceStore::hasKey(std::string_view key) const { return m_cache.find(key) != m_cache.end(); }
+bool SqlitePreferenceStore::hasKey(std::string_view key) const {
+    return m_cache.find(key) != m_cache.end();
+}
 
 void SqlitePreferenceStore::deleteKey(std::string_view key) {
     const auto it = m_cache.find(key);
@@ -127,9 +136,12 @@ void SqlitePreferenceStore::flush() {
 
 std::filesystem::path defaultPreferencePath(std::string_view app) {
     std::filesystem::path base;
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) base = xdg;
-    else if (const char* home = std::getenv("HOME"); home && *home) base = std::filesystem::path(home) / ".local/share";
-    else base = ".";
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
+        base = xdg;
+    else if (const char* home = std::getenv("HOME"); home && *home)
+        base = std::filesystem::path(home) / ".local/share";
+    else
+        base = ".";
     return base / std::string(app) / "prefs.sqlite";
 }
 

@@ -3,7 +3,9 @@
 namespace engine {
 
 namespace {
-std::uint32_t rotl(std::uint32_t x, int k) { return (x << k) | (x >> (32 - k)); }
+std::uint32_t rotl(std::uint32_t x, int k) {
+    return (x << k) | (x >> (32 - k));
+}
 
 std::uint64_t splitmix(std::uint64_t& x) {
     std::uint64_t z = (x += 0x9E3779B97F4A7C15ull);
@@ -16,8 +18,8 @@ std::uint64_t splitmix(std::uint64_t& x) {
 void Random::reseed(std::uint64_t seed) {
     const std::uint64_t a = splitmix(seed);
     const std::uint64_t b = splitmix(seed);
-    m_state = {static_cast<std::uint32_t>(a), static_cast<std::uint32_t>(a >> 32), static_cast<std::uint32_t>(b),
-               static_cast<std::uint32_t>(b >> 32)};
+    m_state = {static_cast<std::uint32_t>(a), static_cast<std::uint32_t>(a >> 32),
+               static_cast<std::uint32_t>(b), static_cast<std::uint32_t>(b >> 32)};
 }
 
 std::uint32_t Random::next() {

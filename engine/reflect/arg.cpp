@@ -38,22 +38,32 @@ bool Arg::fits(ArgKind parameter) const {
 
 std::string Arg::describe() const {
     switch (kind()) {
-    case ArgKind::None: return "none";
-    case ArgKind::Bool: return asBool() ? "true" : "false";
-    case ArgKind::Int: return fmt::format("{}", asInt());
-    case ArgKind::Float: return fmt::format("{}", asFloat());
-    case ArgKind::Text: return fmt::format("\"{}\"", asText());
+    case ArgKind::None:
+        return "none";
+    case ArgKind::Bool:
+        return asBool() ? "true" : "false";
+    case ArgKind::Int:
+        return fmt::format("{}", asInt());
+    case ArgKind::Float:
+        return fmt::format("{}", asFloat());
+    case ArgKind::Text:
+        return fmt::format("\"{}\"", asText());
     }
     return "none";
 }
 
 std::string_view argKindName(ArgKind kind) {
     switch (kind) {
-    case ArgKind::None: return "none";
-    case ArgKind::Bool: return "bool";
-    case ArgKind::Int: return "int";
-    case ArgKind::Float: return "float";
-    case ArgKind::Text: return "text";
+    case ArgKind::None:
+        return "none";
+    case ArgKind::Bool:
+        return "bool";
+    case ArgKind::Int:
+        return "int";
+    case ArgKind::Float:
+        return "float";
+    case ArgKind::Text:
+        return "text";
     }
     return "none";
 }

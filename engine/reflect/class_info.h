@@ -25,7 +25,8 @@ using Json = nlohmann::json;
 
 constexpr std::uint64_t hashName(std::string_view name) {
     std::uint64_t h = 0xcbf29ce484222325ull;
-    for (const char c : name) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
+    for (const char c : name)
+        h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
     return h;
 }
 

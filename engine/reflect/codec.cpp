@@ -6,15 +6,23 @@ namespace engine {
 
 std::string jsonTypeName(const Json& j) {
     switch (j.type()) {
-    case Json::value_t::null: return "null";
-    case Json::value_t::boolean: return "bool";
+    case Json::value_t::null:
+        return "null";
+    case Json::value_t::boolean:
+        return "bool";
     case Json::value_t::number_integer:
-    case Json::value_t::number_unsigned: return "int";
-    case Json::value_t::number_float: return "float";
-    case Json::value_t::string: return "text";
-    case Json::value_t::array: return "list";
-    case Json::value_t::object: return "object";
-    default: return "unknown";
+    case Json::value_t::number_unsigned:
+        return "int";
+    case Json::value_t::number_float:
+        return "float";
+    case Json::value_t::string:
+        return "text";
+    case Json::value_t::array:
+        return "list";
+    case Json::value_t::object:
+        return "object";
+    default:
+        return "unknown";
     }
 }
 
@@ -23,8 +31,11 @@ void Codec<Color>::read(const Json& j, Color& v, ReadContext& ctx) {
         const std::string s = j.get<std::string>();
         const bool shapeOk = (s.size() == 7 || s.size() == 9) && s[0] == '#' &&
                              s.find_first_not_of("0123456789abcdefABCDEF", 1) == std::string::npos;
-        if (!shapeOk) return ctx.error(fmt::format("expected color \"#rrggbb\" or \"#rrggbbaa\", got \"{}\"", s));
-        auto channel = [&](std::size_t i) { return static_cast<float>(std::stoi(s.substr(i, 2), nullptr, 16)) / 255.f; };
+        if (!shapeOk)
+            return ctx.error(fmt::format("expected color \"#rrggbb\" or \"#rrggbbaa\", got \"{}\"", s));
+        auto channel = [&](std::size_t i) {
+            return static_cast<float>(std::stoi(s.substr(i, 2), nullptr, 16)) / 255.f;
+        };
         v = {channel(1), channel(3), channel(5), s.size() == 9 ? channel(7) : 1.f};
         return;
     }
@@ -39,21 +50,32 @@ void Codec<Color>::read(const Json& j, Color& v, ReadContext& ctx) {
 }
 
 void Codec<Arg>::read(const Json& j, Arg& v, ReadContext& ctx) {
-    if (j.is_null()) v = Arg{};
-    else if (j.is_boolean()) v = Arg(j.get<bool>());
-    else if (j.is_number_integer()) v = Arg(j.get<int>());
-    else if (j.is_number_float()) v = Arg(j.get<float>());
-    else if (j.is_string()) v = Arg(j.get<std::string>());
-    else ctx.error(fmt::format("expected an argument (bool, number or text), got {}", jsonTypeName(j)));
+    if (j.is_null())
+        v = Arg{};
+    else if (j.is_boolean())
+        v = Arg(j.get<bool>());
+    else if (j.is_number_integer())
+        v = Arg(j.get<int>());
+    else if (j.is_number_float())
+        v = Arg(j.get<float>());
+    else if (j.is_string())
+        v = Arg(j.get<std::string>());
+    else
+        ctx.error(fmt::format("expected an argument (bool, number or text), got {}", jsonTypeName(j)));
 }
 
 Json Codec<Arg>::write(const Arg& v) {
     switch (v.kind()) {
-    case ArgKind::None: return nullptr;
-    case ArgKind::Bool: return v.asBool();
-    case ArgKind::Int: return v.asInt();
-    case ArgKind::Float: return v.asFloat();
-    case ArgKind::Text: return v.asText();
+    case ArgKind::None:
+        return nullptr;
+    case ArgKind::Bool:
+        return v.asBool();
+    case ArgKind::Int:
+        return v.asInt();
+    case ArgKind::Float:
+        return v.asFloat();
+    case ArgKind::Text:
+        return v.asText();
     }
     return nullptr;
 }
@@ -63,8 +85,10 @@ void readRecordFields(const Json& j, void* object, const RecordInfo& info, ReadC
     for (const auto& [key, value] : j.items()) {
         const FieldInfo* f = info.findField(key);
         ctx.pushField(key);
-        if (!f) ctx.error(info.name.empty() ? "unknown field" : fmt::format("unknown field of {}", info.name));
-        else f->read(value, object, ctx);
+        if (!f)
+            ctx.error(info.name.empty() ? "unknown field" : fmt::format("unknown field of {}", info.name));
+        else
+            f->read(value, object, ctx);
         ctx.popField();
     }
     for (const FieldInfo& f : info.fields)
@@ -77,7 +101,8 @@ void readRecordFields(const Json& j, void* object, const RecordInfo& info, ReadC
 
 Json writeRecordFields(const void* object, const RecordInfo& info) {
     Json out = Json::object();
-    for (const FieldInfo& f : info.fields) out[f.name] = f.write(object);
+    for (const FieldInfo& f : info.fields)
+        out[f.name] = f.write(object);
     return out;
 }
 

@@ -32,14 +32,17 @@ std::string entityPathOf(const Entity& e);
 template <class V, class = void>
 struct Codec; // specialised below; a field of any other type does not compile
 
-// Enums name their values through a free function found by lookup: `std::span<const std::string_view> enumNames(E)`.
+// Enums name their values through a free function found by lookup: `std::span<const std::string_view>
+// enumNames(E)`.
 template <class E>
 concept NamedEnum = std::is_enum_v<E> && requires(E e) {
     { enumNames(e) } -> std::convertible_to<std::span<const std::string_view>>;
 };
 
 template <class R>
-concept Record = !std::is_base_of_v<Behaviour, R> && requires(Describe<R>& d) { R::describe(d); };
+concept Record = !std::is_base_of_v<Behaviour, R> && requires(Describe<R> & d) {
+    R::describe(d);
+};
 
 template <>
 struct Codec<bool> {
@@ -59,7 +62,8 @@ struct Codec<I, std::enable_if_t<std::is_integral_v<I> && !std::is_same_v<I, boo
             v = j.get<I>();
             return;
         }
-        if (j.is_number_float() && j.get<double>() == static_cast<double>(static_cast<long long>(j.get<double>()))) {
+        if (j.is_number_float() &&
+            j.get<double>() == static_cast<double>(static_cast<long long>(j.get<double>()))) {
             v = static_cast<I>(j.get<double>());
             return;
         }
@@ -97,7 +101,8 @@ void readFloats(const Json& j, float* out, ReadContext& ctx, std::string_view wh
     if (!j.is_array() || static_cast<int>(j.size()) < minimum || static_cast<int>(j.size()) > N)
         return ctx.error(fmt::format("expected {} ({} numbers), got {}", what, N, jsonTypeName(j)));
     for (std::size_t i = 0; i < j.size(); ++i) {
-        if (!j[i].is_number()) return ctx.error(fmt::format("expected {}: element {} is not a number", what, i));
+        if (!j[i].is_number())
+            return ctx.error(fmt::format("expected {}: element {} is not a number", what, i));
         out[i] = j[i].get<float>();
     }
 }
@@ -146,7 +151,7 @@ struct Codec<Arg> {
 };
 
 template <class E>
-    requires NamedEnum<E>
+requires NamedEnum<E>
 struct Codec<E> {
     static std::string typeName() { return "enum"; }
     static void read(const Json& j, E& v, ReadContext& ctx) {
@@ -159,7 +164,8 @@ struct Codec<E> {
                 }
         }
         std::string allowed;
-        for (const auto& n : names) allowed += (allowed.empty() ? "" : ", ") + std::string(n);
+        for (const auto& n : names)
+            allowed += (allowed.empty() ? "" : ", ") + std::string(n);
         ctx.error(fmt::format("expected one of {}, got {}", allowed, j.dump()));
     }
     static Json write(const E& v) { return std::string(enumNames(E{})[static_cast<std::size_t>(v)]); }
@@ -188,7 +194,9 @@ struct Codec<Ref<T>> {
         Codec<Entity>::read(j, e, ctx);
         if (!e) return;
         T* c = e.getComponent<T>();
-        if (!c) return ctx.error(fmt::format("entity \"{}\" has no component of the expected type", j.get<std::string>()));
+        if (!c)
+            return ctx.error(
+                fmt::format("entity \"{}\" has no component of the expected type", j.get<std::string>()));
         v = Ref<T>(c);
     }
     static Json write(const Ref<T>& v) { return v ? Json(entityPathOf(v.entity())) : Json(nullptr); }
@@ -201,7 +209,8 @@ struct Codec<TemplateRef> {
         if (j.is_null()) return;
         if (!j.is_string()) return ctx.error(fmt::format("expected template name, got {}", jsonTypeName(j)));
         v.name = j.get<std::string>();
-        if (ctx.hasTemplate && !ctx.hasTemplate(v.name)) ctx.error(fmt::format("no template named \"{}\"", v.name));
+        if (ctx.hasTemplate && !ctx.hasTemplate(v.name))
+            ctx.error(fmt::format("no template named \"{}\"", v.name));
     }
     static Json write(const TemplateRef& v) { return v.name.empty() ? Json(nullptr) : Json(v.name); }
 };
@@ -230,7 +239,8 @@ struct Codec<Address> {
             return;
         }
         if (!j.is_object() || !j.contains("setting") || !j["setting"].is_string())
-            return ctx.error(fmt::format("expected an address or {{\"setting\": name}}, got {}", jsonTypeName(j)));
+            return ctx.error(
+                fmt::format("expected an address or {{\"setting\": name}}, got {}", jsonTypeName(j)));
         const std::string name = j["setting"].get<std::string>();
         const std::string* value = ctx.setting ? ctx.setting(name) : nullptr;
         if (!value) return ctx.error(fmt::format("no setting named \"{}\"", name));
@@ -254,7 +264,8 @@ struct Codec<std::vector<V>> {
     }
     static Json write(const std::vector<V>& v) {
         Json out = Json::array();
-        for (const V& e : v) out.push_back(Codec<V>::write(e));
+        for (const V& e : v)
+            out.push_back(Codec<V>::write(e));
         return out;
     }
 };
@@ -266,7 +277,7 @@ template <class R>
 const RecordInfo& recordInfo();
 
 template <class R>
-    requires Record<R>
+requires Record<R>
 struct Codec<R> {
     static std::string typeName() { return "record"; }
     static void read(const Json& j, R& v, ReadContext& ctx) { readRecordFields(j, &v, recordInfo<R>(), ctx); }

@@ -41,33 +41,37 @@ public:
 
     template <class Owner>
     Describe& op(std::string name, void (Owner::*fn)()) {
-        return add<Owner>(std::move(name), ArgKind::None, fn, [](Behaviour& self, const Arg&, const std::byte* s) {
-            call<void (Owner::*)()>(self, s);
-        });
+        return add<Owner>(
+            std::move(name), ArgKind::None, fn,
+            [](Behaviour& self, const Arg&, const std::byte* s) { call<void (Owner::*)()>(self, s); });
     }
     template <class Owner>
     Describe& op(std::string name, void (Owner::*fn)(int)) {
-        return add<Owner>(std::move(name), ArgKind::Int, fn, [](Behaviour& self, const Arg& a, const std::byte* s) {
-            call<void (Owner::*)(int)>(self, s, a.asInt());
-        });
+        return add<Owner>(std::move(name), ArgKind::Int, fn,
+                          [](Behaviour& self, const Arg& a, const std::byte* s) {
+                              call<void (Owner::*)(int)>(self, s, a.asInt());
+                          });
     }
     template <class Owner>
     Describe& op(std::string name, void (Owner::*fn)(float)) {
-        return add<Owner>(std::move(name), ArgKind::Float, fn, [](Behaviour& self, const Arg& a, const std::byte* s) {
-            call<void (Owner::*)(float)>(self, s, a.asFloat());
-        });
+        return add<Owner>(std::move(name), ArgKind::Float, fn,
+                          [](Behaviour& self, const Arg& a, const std::byte* s) {
+                              call<void (Owner::*)(float)>(self, s, a.asFloat());
+                          });
     }
     template <class Owner>
     Describe& op(std::string name, void (Owner::*fn)(bool)) {
-        return add<Owner>(std::move(name), ArgKind::Bool, fn, [](Behaviour& self, const Arg& a, const std::byte* s) {
-            call<void (Owner::*)(bool)>(self, s, a.asBool());
-        });
+        return add<Owner>(std::move(name), ArgKind::Bool, fn,
+                          [](Behaviour& self, const Arg& a, const std::byte* s) {
+                              call<void (Owner::*)(bool)>(self, s, a.asBool());
+                          });
     }
     template <class Owner>
     Describe& op(std::string name, void (Owner::*fn)(const std::string&)) {
-        return add<Owner>(std::move(name), ArgKind::Text, fn, [](Behaviour& self, const Arg& a, const std::byte* s) {
-            call<void (Owner::*)(const std::string&)>(self, s, a.asText());
-        });
+        return add<Owner>(std::move(name), ArgKind::Text, fn,
+                          [](Behaviour& self, const Arg& a, const std::byte* s) {
+                              call<void (Owner::*)(const std::string&)>(self, s, a.asText());
+                          });
     }
 
 private:

@@ -11,11 +11,16 @@ std::string DataError::text() const {
 
 std::string_view assetKindName(AssetKind kind) {
     switch (kind) {
-    case AssetKind::Clip: return "clip";
-    case AssetKind::Picture: return "picture";
-    case AssetKind::Material: return "material";
-    case AssetKind::Mesh: return "mesh";
-    case AssetKind::Font: return "font";
+    case AssetKind::Clip:
+        return "clip";
+    case AssetKind::Picture:
+        return "picture";
+    case AssetKind::Material:
+        return "material";
+    case AssetKind::Mesh:
+        return "mesh";
+    case AssetKind::Font:
+        return "font";
     }
     return "asset";
 }
@@ -26,14 +31,18 @@ void ReadContext::error(std::string message) {
 }
 
 void ReadContext::pushField(std::string_view name) {
-    if (m_fields.empty()) m_fields.emplace_back(name);
-    else m_fields.push_back(m_fields.back() + "." + std::string(name));
+    if (m_fields.empty())
+        m_fields.emplace_back(name);
+    else
+        m_fields.push_back(m_fields.back() + "." + std::string(name));
 }
 
 void ReadContext::pushIndex(std::size_t index) {
     m_fields.push_back(fmt::format("{}[{}]", m_fields.empty() ? "" : m_fields.back(), index));
 }
 
-std::string ReadContext::fieldPath() const { return m_fields.empty() ? std::string() : m_fields.back(); }
+std::string ReadContext::fieldPath() const {
+    return m_fields.empty() ? std::string() : m_fields.back();
+}
 
 } // namespace engine

@@ -10,11 +10,13 @@ void ClassRegistry::index(ClassInfo& info) {
     if (info.type >= m_byType.size()) m_byType.resize(info.type + 1, nullptr);
     m_byType[info.type] = &info;
     m_ordered.clear();
-    for (const auto& c : m_classes) m_ordered.push_back(c.get());
+    for (const auto& c : m_classes)
+        m_ordered.push_back(c.get());
     std::sort(m_ordered.begin(), m_ordered.end(), [](const ClassInfo* a, const ClassInfo* b) {
         return a->order != b->order ? a->order < b->order : a->name < b->name;
     });
-    for (std::size_t i = 0; i < m_ordered.size(); ++i) const_cast<ClassInfo*>(m_ordered[i])->rank = i;
+    for (std::size_t i = 0; i < m_ordered.size(); ++i)
+        const_cast<ClassInfo*>(m_ordered[i])->rank = i;
 }
 
 const ClassInfo* ClassRegistry::find(std::string_view name) const {

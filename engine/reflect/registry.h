@@ -17,7 +17,9 @@ template <class T>
 class Describe;
 
 template <class T>
-concept Describable = requires(Describe<T>& d) { T::describe(d); };
+concept Describable = requires(Describe<T>& d) {
+    T::describe(d);
+};
 
 class ClassRegistry {
 public:

@@ -42,7 +42,8 @@ Content Content::load(const std::filesystem::path& root, std::vector<DataError>&
     c.m_root = root;
     if (auto build = readJsonFile(root / "build.json", "build.json", errors)) {
         const auto& scenes = (*build)["scenes"];
-        if (!scenes.is_array()) errors.push_back({"build.json", "/", "scenes", "expected a list of scene files"});
+        if (!scenes.is_array())
+            errors.push_back({"build.json", "/", "scenes", "expected a list of scene files"});
         else
             for (std::size_t i = 0; i < scenes.size(); ++i) {
                 const auto& s = scenes[i];
@@ -61,7 +62,8 @@ Content Content::load(const std::filesystem::path& root, std::vector<DataError>&
                 if (!assets->contains(section)) continue;
                 for (const auto& [name, value] : (*assets)[section].items()) {
                     AssetEntry e;
-                    if (value.is_string()) e.file = value.get<std::string>();
+                    if (value.is_string())
+                        e.file = value.get<std::string>();
                     else if (value.is_object()) {
                         e.file = value.value("file", "");
                         e.length = value.value("length", 0.f);
@@ -80,11 +82,14 @@ Content Content::load(const std::filesystem::path& root, std::vector<DataError>&
         }
     if (std::filesystem::exists(root / "settings.json"))
         if (auto settings = readJsonFile(root / "settings.json", "settings.json", errors)) {
-            if (!settings->is_object()) errors.push_back({"settings.json", "/", "", "expected an object of text settings"});
+            if (!settings->is_object())
+                errors.push_back({"settings.json", "/", "", "expected an object of text settings"});
             else
                 for (const auto& [name, value] : settings->items()) {
-                    if (value.is_string()) c.m_settings[name] = value.get<std::string>();
-                    else errors.push_back({"settings.json", "/", name, "a setting is text"});
+                    if (value.is_string())
+                        c.m_settings[name] = value.get<std::string>();
+                    else
+                        errors.push_back({"settings.json", "/", name, "a setting is text"});
                 }
         }
     std::vector<std::filesystem::path> files;
@@ -115,8 +120,9 @@ std::optional<int> Content::sceneIndex(std::string_view name) const {
 }
 
 const SceneEntry* Content::scene(int index) const {
-    return index >= 0 && index < static_cast<int>(m_scenes.size()) ? &m_scenes[static_cast<std::size_t>(index)]
-                                                                  : nullptr;
+    return index >= 0 && index < static_cast<int>(m_scenes.size())
+               ? &m_scenes[static_cast<std::size_t>(index)]
+               : nullptr;
 }
 
 const TemplateEntry* Content::findTemplate(std::string_view name) const {

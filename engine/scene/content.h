@@ -43,7 +43,9 @@ public:
 
     const TemplateEntry* findTemplate(std::string_view name) const;
     const std::map<std::string, TemplateEntry, std::less<>>& templates() const { return m_templates; }
-    void addTemplate(std::string name, TemplateEntry entry) { m_templates[std::move(name)] = std::move(entry); }
+    void addTemplate(std::string name, TemplateEntry entry) {
+        m_templates[std::move(name)] = std::move(entry);
+    }
     void addScene(SceneEntry entry) { m_scenes.push_back(std::move(entry)); }
 
     // Text settings from settings.json (link addresses); null when there is no such setting.

@@ -15,7 +15,9 @@ constexpr float kProgressBeforeActivation = 0.9f;
 SceneManager::SceneManager(World& world) : m_world(world) {}
 SceneManager::~SceneManager() = default;
 
-int SceneManager::sceneCount() const { return m_content ? static_cast<int>(m_content->scenes().size()) : 0; }
+int SceneManager::sceneCount() const {
+    return m_content ? static_cast<int>(m_content->scenes().size()) : 0;
+}
 
 std::string SceneManager::activeName() const {
     const SceneEntry* s = m_content ? m_content->scene(m_activeIndex) : nullptr;
@@ -83,13 +85,16 @@ void SceneManager::activate(int index, StagedTree& staged) {
         if (r && !r->persistent) m_world.destroyNow(root.id(), true);
     }
     m_activeIndex = index;
-    for (const Entity& e : staged.keep) m_world.keepAcrossScenes(e);
+    for (const Entity& e : staged.keep)
+        m_world.keepAcrossScenes(e);
     m_world.commitStaged(staged.roots);
-    for (System* s : m_world.systems()) s->sceneLoaded(index);
+    for (System* s : m_world.systems())
+        s->sceneLoaded(index);
 }
 
 void SceneManager::reportErrors(const std::vector<DataError>& errors) {
-    for (const DataError& e : errors) m_world.log().write(e.text());
+    for (const DataError& e : errors)
+        m_world.log().write(e.text());
 }
 
 void SceneManager::applyPending() {
@@ -97,8 +102,10 @@ void SceneManager::applyPending() {
         const int index = *m_pending;
         m_pending.reset();
         std::vector<DataError> errors;
-        if (auto staged = stage(index, errors)) activate(index, *staged);
-        else reportErrors(errors);
+        if (auto staged = stage(index, errors))
+            activate(index, *staged);
+        else
+            reportErrors(errors);
     }
     if (m_async && !m_async->m_done) {
         // Held here too: activating removes the old scene, which may hold the last other handle.
@@ -124,13 +131,17 @@ void SceneManager::applyPending() {
     }
 }
 
-Entity SceneManager::spawn(const TemplateRef& templ, Entity parent) { return spawnAt(templ, nullptr, nullptr, parent); }
+Entity SceneManager::spawn(const TemplateRef& templ, Entity parent) {
+    return spawnAt(templ, nullptr, nullptr, parent);
+}
 
-Entity SceneManager::spawn(const TemplateRef& templ, const Vec3& position, const Quat& rotation, Entity parent) {
+Entity SceneManager::spawn(const TemplateRef& templ, const Vec3& position, const Quat& rotation,
+                           Entity parent) {
     return spawnAt(templ, &position, &rotation, parent);
 }
 
-Entity SceneManager::spawnAt(const TemplateRef& templ, const Vec3* position, const Quat* rotation, Entity parent) {
+Entity SceneManager::spawnAt(const TemplateRef& templ, const Vec3* position, const Quat* rotation,
+                             Entity parent) {
     const TemplateEntry* entry = m_content ? m_content->findTemplate(templ.name) : nullptr;
     if (!entry) {
         m_world.log().write(fmt::format("No template named '{}'", templ.name));

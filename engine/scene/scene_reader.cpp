@@ -10,8 +10,8 @@
 namespace engine {
 
 namespace {
-constexpr std::string_view kEntityKeys[] = {"name", "tag", "layer", "active", "position", "rotation",
-                                            "scale", "components", "children", "keep"};
+constexpr std::string_view kEntityKeys[] = {"name",     "tag",   "layer",      "active",   "position",
+                                            "rotation", "scale", "components", "children", "keep"};
 
 bool knownEntityKey(std::string_view key) {
     for (std::string_view k : kEntityKeys)
@@ -27,12 +27,13 @@ StagedTree SceneReader::readScene(const nlohmann::json& scene, const std::string
         return {};
     }
     std::vector<const nlohmann::json*> roots;
-    for (const auto& e : scene["entities"]) roots.push_back(&e);
+    for (const auto& e : scene["entities"])
+        roots.push_back(&e);
     return finish(std::move(roots), file, errors, {});
 }
 
-StagedTree SceneReader::readTree(const nlohmann::json& root, const std::string& file, std::vector<DataError>& errors,
-                                 Entity parent) {
+StagedTree SceneReader::readTree(const nlohmann::json& root, const std::string& file,
+                                 std::vector<DataError>& errors, Entity parent) {
     return finish({&root}, file, errors, parent);
 }
 
@@ -76,8 +77,10 @@ StagedTree SceneReader::finish(std::vector<const nlohmann::json*> roots, const s
         }
         for (const auto& [key, value] : p.fields->items()) {
             ctx.pushField(fmt::format("{}.{}", info.name, key));
-            if (const FieldInfo* f = info.findField(key)) f->read(value, p.component, ctx);
-            else ctx.error("unknown field");
+            if (const FieldInfo* f = info.findField(key))
+                f->read(value, p.component, ctx);
+            else
+                ctx.error("unknown field");
             ctx.popField();
         }
         for (const FieldInfo& f : info.fields)
@@ -200,7 +203,8 @@ Entity SceneReader::createEntity(const nlohmann::json& data, Entity parent, cons
             ctx.error("expected a list of entities");
             ctx.popField();
         } else {
-            for (const auto& child : children) createEntity(child, e, path, ctx, pending, tree);
+            for (const auto& child : children)
+                createEntity(child, e, path, ctx, pending, tree);
         }
     }
     ctx.entityPath = path;

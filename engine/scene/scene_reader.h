@@ -27,7 +27,8 @@ public:
     SceneReader(World& world, const Content* content) : m_world(world), m_content(content) {}
 
     // A scene file: {"entities": [entity, ...]}.
-    StagedTree readScene(const nlohmann::json& scene, const std::string& file, std::vector<DataError>& errors);
+    StagedTree readScene(const nlohmann::json& scene, const std::string& file,
+                         std::vector<DataError>& errors);
     // One entity tree (a template), under `parent` when given.
     StagedTree readTree(const nlohmann::json& root, const std::string& file, std::vector<DataError>& errors,
                         Entity parent = {});
@@ -40,8 +41,8 @@ private:
         std::string field; // "components[1]"
     };
 
-    Entity createEntity(const nlohmann::json& data, Entity parent, const std::string& parentPath, ReadContext& ctx,
-                        std::vector<PendingFields>& pending, StagedTree& tree);
+    Entity createEntity(const nlohmann::json& data, Entity parent, const std::string& parentPath,
+                        ReadContext& ctx, std::vector<PendingFields>& pending, StagedTree& tree);
     StagedTree finish(std::vector<const nlohmann::json*> roots, const std::string& file,
                       std::vector<DataError>& errors, Entity parent);
 

@@ -29,7 +29,9 @@ struct FramePool {
 
 thread_local FramePool t_pool;
 
-std::size_t sizeClass(std::size_t size) { return (size + kGranule - 1) / kGranule; }
+std::size_t sizeClass(std::size_t size) {
+    return (size + kGranule - 1) / kGranule;
+}
 } // namespace
 
 void* allocateFrame(std::size_t size) {
@@ -39,7 +41,7 @@ void* allocateFrame(std::size_t size) {
         t_pool.heads[c] = node->next;
         return node;
     }
-    return ::operator new(c * kGranule);
+    return ::operator new(c* kGranule);
 }
 
 void freeFrame(void* frame, std::size_t size) {

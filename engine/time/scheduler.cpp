@@ -65,15 +65,19 @@ void Scheduler::stopSequence(const Behaviour& owner, SequenceId id) {
     if (id.index >= m_sequences.size()) return;
     SequenceRecord& r = m_sequences[id.index];
     if (!r.handle || r.generation != id.generation || r.owner != &owner) return;
-    if (r.running) r.stopRequested = true;
-    else finish(r);
+    if (r.running)
+        r.stopRequested = true;
+    else
+        finish(r);
 }
 
 void Scheduler::stopSequences(const Behaviour& owner) {
     for (SequenceRecord& r : m_sequences) {
         if (!r.handle || r.owner != &owner) continue;
-        if (r.running) r.stopRequested = true;
-        else finish(r);
+        if (r.running)
+            r.stopRequested = true;
+        else
+            finish(r);
     }
 }
 
@@ -90,9 +94,12 @@ bool Scheduler::ready(SequenceRecord& r) {
     if (m_time.frameCount() <= r.suspendedFrame) return false;
     switch (r.kind) {
     case WaitKind::None:
-    case WaitKind::Frame: return true;
-    case WaitKind::GameTime: return m_time.gameNs() >= r.untilNs;
-    case WaitKind::RealTime: return m_time.realNs() >= r.untilNs;
+    case WaitKind::Frame:
+        return true;
+    case WaitKind::GameTime:
+        return m_time.gameNs() >= r.untilNs;
+    case WaitKind::RealTime:
+        return m_time.realNs() >= r.untilNs;
     case WaitKind::Condition: {
         const WaitState& w = r.handle.promise().wait;
         return w.condition(w.conditionState);

@@ -35,7 +35,7 @@ enum class WaitKind : std::uint8_t { None, GameTime, RealTime, Frame, Condition 
 // What a suspended sequence waits for; read by the scheduler.
 struct WaitState {
     WaitKind kind = WaitKind::None;
-    double seconds = 0.0;              // GameTime / RealTime: how long, stamped into `until` on suspension
+    double seconds = 0.0; // GameTime / RealTime: how long, stamped into `until` on suspension
     std::int64_t untilNs = 0;
     bool (*condition)(const void*) = nullptr;
     const void* conditionState = nullptr;

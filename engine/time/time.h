@@ -7,17 +7,20 @@
 namespace engine {
 
 inline constexpr std::int64_t kNsPerSecond = 1'000'000'000;
-inline constexpr std::int64_t kPhysicsStepNs = 20'000'000;       // 0.02 s of game time
-inline constexpr std::int64_t kMaxFrameNs = 250'000'000;         // a longer real frame is clamped
+inline constexpr std::int64_t kPhysicsStepNs = 20'000'000; // 0.02 s of game time
+inline constexpr std::int64_t kMaxFrameNs = 250'000'000;   // a longer real frame is clamped
 inline constexpr int kMaxPhysicsTicksPerFrame = 16;
-inline constexpr std::int64_t kHeadlessFrameNs = 16'666'667;     // 1/60 s
+inline constexpr std::int64_t kHeadlessFrameNs = 16'666'667; // 1/60 s
 
 inline constexpr float kPhysicsStepSeconds = 0.02f;
 
 inline std::int64_t secondsToNs(double seconds) {
-    return static_cast<std::int64_t>(seconds * static_cast<double>(kNsPerSecond) + (seconds >= 0 ? 0.5 : -0.5));
+    return static_cast<std::int64_t>(seconds * static_cast<double>(kNsPerSecond) +
+                                     (seconds >= 0 ? 0.5 : -0.5));
 }
-inline double nsToSeconds(std::int64_t ns) { return static_cast<double>(ns) / static_cast<double>(kNsPerSecond); }
+inline double nsToSeconds(std::int64_t ns) {
+    return static_cast<double>(ns) / static_cast<double>(kNsPerSecond);
+}
 
 class Time {
 public:

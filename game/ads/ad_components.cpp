@@ -24,13 +24,16 @@ void addCalling::showinterstiial() {
     if (AdInitializer::instance) AdInitializer::instance->showInter(placement);
 }
 
-void initialize::describe(engine::Describe<initialize>& d) { d.op("init", &initialize::init); }
+void initialize::describe(engine::Describe<initialize>& d) {
+    d.op("init", &initialize::init);
+}
 
 void initialize::onEnable() {
     engine::AdService* ads = services().ads;
     if (!ads) return;
     ads->initialize(true);
-    m_subscription = ads->subscribe(engine::AdEvent::Initialized, [this](const engine::AdEventArgs&) { init(); });
+    m_subscription =
+        ads->subscribe(engine::AdEvent::Initialized, [this](const engine::AdEventArgs&) { init(); });
 }
 
 void initialize::onDisable() {

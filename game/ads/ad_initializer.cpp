@@ -56,14 +56,14 @@ void AdInitializer::onEnable() {
 
 void AdInitializer::onDisable() {
     if (engine::AdService* ads = service())
-        for (const auto& s : m_subscriptions) ads->unsubscribe(s);
+        for (const auto& s : m_subscriptions)
+            ads->unsubscribe(s);
     m_subscriptions.clear();
 }
 
 void AdInitializer::subscribe(AdEvent event, void (AdInitializer::*handler)()) {
-    m_subscriptions.push_back(service()->subscribe(event, [this, handler](const engine::AdEventArgs&) {
-        (this->*handler)();
-    }));
+    m_subscriptions.push_back(
+        service()->subscribe(event, [this, handler](const engine::AdEventArgs&) { (this->*handler)(); }));
 }
 
 void AdInitializer::showInter(int name) {
@@ -72,7 +72,9 @@ void AdInitializer::showInter(int name) {
     service()->showInterstitial(name);
 }
 
-void AdInitializer::showRewarded(int name, Callback _successCallback) { showRewardedWith(name, {&_successCallback}); }
+void AdInitializer::showRewarded(int name, Callback _successCallback) {
+    showRewardedWith(name, {&_successCallback});
+}
 
 void AdInitializer::showRewarded2(int name, Callback _successCallback, Callback _successCallback2) {
     showRewardedWith(name, {&_successCallback, &_successCallback2});
@@ -86,7 +88,8 @@ void AdInitializer::showRewardedWith(int name, std::initializer_list<Callback*> 
         return;
     }
     // The reward callbacks stay subscribed, as the service's own listeners do.
-    for (Callback* c : callbacks) ads.subscribe(AdEvent::RewardedCompleted, std::move(*c));
+    for (Callback* c : callbacks)
+        ads.subscribe(AdEvent::RewardedCompleted, std::move(*c));
     ads.showRewarded(name);
 }
 
@@ -110,7 +113,9 @@ void AdInitializer::OnAdFailedToShowEvent() {
     services().log->write("On Failed To Show Ad Event");
 }
 
-void AdInitializer::OnInterstitialAdLoadedEvent() { services().log->write("On Ad Loaded Successfully Event"); }
+void AdInitializer::OnInterstitialAdLoadedEvent() {
+    services().log->write("On Ad Loaded Successfully Event");
+}
 
 void AdInitializer::OnInterstitialAdShowedEvent() {
     if (initialised()) service()->loadInterstitial();

@@ -36,7 +36,9 @@ void PrivacyPolicy::PP() {
 // --- RatingDialog -----------------------------------------------------------------------------------
 
 void RatingDialog::describe(engine::Describe<RatingDialog>& d) {
-    d.field("RateUsDilog", &RatingDialog::RateUsDilog).required().field("storePage", &RatingDialog::storePage);
+    d.field("RateUsDilog", &RatingDialog::RateUsDilog)
+        .required()
+        .field("storePage", &RatingDialog::storePage);
     d.op("showDilaog", &RatingDialog::showDilaog)
         .op("HideDilaog", &RatingDialog::HideDilaog)
         .op("eventHandler", &RatingDialog::eventHandler);
@@ -48,22 +50,27 @@ void RatingDialog::onEnable() {
     const int count = prefs.getInt(PREF_NO_OF_TIMES_PLAYED, 0) + 1;
     prefs.setInt(PREF_NO_OF_TIMES_PLAYED, count);
     const int answer = prefs.getInt(PREF_RATING_RESPONSE, RATING_RESPONSE_LATER);
-    const bool due = (count == 10 && answer == RATING_RESPONSE_RATEUS) || (count == 3 && answer == RATING_RESPONSE_LATER) ||
+    const bool due = (count == 10 && answer == RATING_RESPONSE_RATEUS) ||
+                     (count == 3 && answer == RATING_RESPONSE_LATER) ||
                      (count == 6 && answer == RATING_RESPONSE_NO);
     if (!due) return;
     RateUsDilog.setActive(true);
     prefs.setInt(PREF_NO_OF_TIMES_PLAYED, 0);
 }
 
-void RatingDialog::showDilaog() { RateUsDilog.setActive(true); }
+void RatingDialog::showDilaog() {
+    RateUsDilog.setActive(true);
+}
 
-void RatingDialog::HideDilaog() { RateUsDilog.setActive(false); }
+void RatingDialog::HideDilaog() {
+    RateUsDilog.setActive(false);
+}
 
 void RatingDialog::eventHandler(const std::string& btnTag) {
-    const int answer = btnTag == "yes" ? RATING_RESPONSE_RATEUS
+    const int answer = btnTag == "yes"     ? RATING_RESPONSE_RATEUS
                        : btnTag == "later" ? RATING_RESPONSE_LATER
-                       : btnTag == "no" ? RATING_RESPONSE_NO
-                                        : 0;
+                       : btnTag == "no"    ? RATING_RESPONSE_NO
+                                           : 0;
     if (answer == 0) return;
     services().prefs->setInt(PREF_RATING_RESPONSE, answer);
     if (answer == RATING_RESPONSE_RATEUS) services().platform->openAddress(storePage.url);
@@ -85,6 +92,8 @@ void RateUsScript::onEnable() {
     }
 }
 
-void RateUsScript::openLink() { services().platform->openAddress(Link.url); }
+void RateUsScript::openLink() {
+    services().platform->openAddress(Link.url);
+}
 
 } // namespace game

@@ -33,7 +33,9 @@ void TaptoPlayScript::describe(engine::Describe<TaptoPlayScript>& d) {
     d.op("LoadMenuScene", &TaptoPlayScript::LoadMenuScene);
 }
 
-void TaptoPlayScript::LoadMenuScene() { world().scenes().loadScene(kMainMenuScene); }
+void TaptoPlayScript::LoadMenuScene() {
+    world().scenes().loadScene(kMainMenuScene);
+}
 
 // --- MainMenu ---------------------------------------------------------------------------------------
 
@@ -64,12 +66,17 @@ void MainMenu::Exit() {
     services().platform->quit();
 }
 
-void MainMenu::MoreFunBtn() { services().platform->openAddress(moreGamesPage.url); }
+void MainMenu::MoreFunBtn() {
+    services().platform->openAddress(moreGamesPage.url);
+}
 
 // --- ExitDialog -------------------------------------------------------------------------------------
 
 void ExitDialog::describe(engine::Describe<ExitDialog>& d) {
-    d.field("_adsImage", &ExitDialog::_adsImage).required().field("adsArray", &ExitDialog::adsArray).required();
+    d.field("_adsImage", &ExitDialog::_adsImage)
+        .required()
+        .field("adsArray", &ExitDialog::adsArray)
+        .required();
     d.field("random", &ExitDialog::random);
     d.op("OnAdsButtonClick", &ExitDialog::OnAdsButtonClick);
 }
@@ -77,7 +84,8 @@ void ExitDialog::describe(engine::Describe<ExitDialog>& d) {
 void ExitDialog::onEnable() {
     if (adsArray.empty()) return; // a scene without promoted apps shows the dialog without one
     random = services().random.range(0, static_cast<int>(adsArray.size()));
-    if (engine::Image* image = _adsImage.get()) image->picture = adsArray[static_cast<std::size_t>(random)]._image;
+    if (engine::Image* image = _adsImage.get())
+        image->picture = adsArray[static_cast<std::size_t>(random)]._image;
 }
 
 void ExitDialog::OnAdsButtonClick() {

@@ -13,6 +13,8 @@ GameManager& GameManager::Instance() {
     return *g_instance;
 }
 
-void GameManager::resetForNewProcess() { g_instance.reset(); }
+void GameManager::resetForNewProcess() {
+    g_instance.reset();
+}
 
 } // namespace game

@@ -117,9 +117,12 @@ void LevelManager::GameTimer() {
 
 void LevelManager::OnLevelCheck() {
     engine::ClipRef clip;
-    if (Objectives <= 0) clip = SFX_Elements.LevelCompleteSFX;
-    else if (GameManager::Instance().isLost()) clip = SFX_Elements.LevelFailedSFX;
-    else return;
+    if (Objectives <= 0)
+        clip = SFX_Elements.LevelCompleteSFX;
+    else if (GameManager::Instance().isLost())
+        clip = SFX_Elements.LevelFailedSFX;
+    else
+        return;
     SFX_Elements.Background_SFX.setActive(false);
     StopAllSounds();
     if (engine::AudioSource* fx = SFX_Elements.FXAudioSource.get()) fx->playOneShot(clip);
@@ -143,7 +146,8 @@ engine::Sequence LevelManager::OnLevelStatus() {
 
 void LevelManager::UpdateLevel() {
     Preferences& saved = Preferences::Instance();
-    if (Current == saved.Level() && Current < static_cast<int>(Levels.size())) saved.setLevel(saved.Level() + 1);
+    if (Current == saved.Level() && Current < static_cast<int>(Levels.size()))
+        saved.setLevel(saved.Level() + 1);
 }
 
 void LevelManager::StopAllSounds() {
@@ -200,6 +204,8 @@ void LevelManager::requestInterstitial(int placement) {
     if (AdInitializer::instance) AdInitializer::instance->showInter(placement);
 }
 
-void LevelManager::loadScene(int index) { world().scenes().loadScene(index); }
+void LevelManager::loadScene(int index) {
+    world().scenes().loadScene(index);
+}
 
 } // namespace game

@@ -12,7 +12,9 @@ engine::PreferenceStore* g_store = &g_fallbackStore;
 std::unique_ptr<Preferences> g_instance;
 } // namespace
 
-void Preferences::bindStore(engine::PreferenceStore& store) { g_store = &store; }
+void Preferences::bindStore(engine::PreferenceStore& store) {
+    g_store = &store;
+}
 
 Preferences& Preferences::Instance() {
     if (!g_instance) {

@@ -54,7 +54,9 @@ engine::Sequence GameTutorial::NextMessage(int count) {
 
 // --- ActiveScripts ----------------------------------------------------------------------------------
 
-void ActiveScripts::onEnable() { startSequence(EnableAI()); }
+void ActiveScripts::onEnable() {
+    startSequence(EnableAI());
+}
 
 engine::Sequence ActiveScripts::EnableAI() {
     co_await engine::wait(0.01);
@@ -63,7 +65,9 @@ engine::Sequence ActiveScripts::EnableAI() {
 
 // --- GuiScale ---------------------------------------------------------------------------------------
 
-void GuiScale::describe(engine::Describe<GuiScale>& d) { d.field("idx", &GuiScale::idx).field("fsize", &GuiScale::fsize); }
+void GuiScale::describe(engine::Describe<GuiScale>& d) {
+    d.field("idx", &GuiScale::idx).field("fsize", &GuiScale::fsize);
+}
 
 void GuiScale::onEnable() {
     const engine::Screen& screen = services().screen;

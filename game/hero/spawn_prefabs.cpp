@@ -62,10 +62,17 @@ void SpawnPrefabs::onCreate() {
 
 void SpawnPrefabs::Magic(int superHero) {
     switch (superHero) {
-    case 1: startFlight(); break;
-    case 2: throwWeb(); break;
-    case 3: startSuperSpeed(); break;
-    default: break;
+    case 1:
+        startFlight();
+        break;
+    case 2:
+        throwWeb();
+        break;
+    case 3:
+        startSuperSpeed();
+        break;
+    default:
+        break;
     }
 }
 
@@ -126,7 +133,9 @@ void SpawnPrefabs::fireBeam() {
     world().scenes().spawn(fire, hit->point, engine::kIdentity);
 }
 
-void SpawnPrefabs::NormalTimeScale() { world().time().setTimeScale(1.f); }
+void SpawnPrefabs::NormalTimeScale() {
+    world().time().setTimeScale(1.f);
+}
 
 void SpawnPrefabs::Punch() {
     if (DemageEnemy::enemyDEtectedOnHit) startSequence(WaitForCollider(0.f));
@@ -163,7 +172,8 @@ engine::Sequence SpawnPrefabs::WaitForCollider(float) {
 }
 
 void SpawnPrefabs::setHeroControllerEnabled(bool enabled) {
-    if (auto* controller = currentPlayer.getComponent<kits::ThirdPersonController>()) controller->setEnabled(enabled);
+    if (auto* controller = currentPlayer.getComponent<kits::ThirdPersonController>())
+        controller->setEnabled(enabled);
 }
 
 void SpawnPrefabs::setHeroGravity(bool on) {

@@ -26,7 +26,7 @@ void ThrowWeb::SpiderWeb() {
 }
 
 void ThrowWeb::EnableCollider(const std::string& name) {
-    const engine::Entity* volume = name == "rightHand" ? &rightHand
+    const engine::Entity* volume = name == "rightHand"  ? &rightHand
                                    : name == "leftHand" ? &leftHand
                                    : name == "leftKick" ? &leftKick
                                                         : nullptr;

@@ -81,7 +81,8 @@ void MinimapView::onGui() {
         const engine::Vec2 at{centre.x + m.normalized.x * half, centre.y - m.normalized.y * half};
         engine::Color color = m.color;
         color.a *= m.alpha;
-        gui->drawTexture({at.x - side * 0.5f, at.y - side * 0.5f, side, side}, m.icon ? *m.icon : engine::PictureRef{}, color);
+        gui->drawTexture({at.x - side * 0.5f, at.y - side * 0.5f, side, side},
+                         m.icon ? *m.icon : engine::PictureRef{}, color);
     }
 }
 

@@ -286,13 +286,15 @@ TEST_F(Ads, TheFullScreenAdCoversTheScreenAndItsCloseButtonAnswersATap) {
     const Screen screen = world().services().screen;
     const auto covers = [&] {
         for (const GuiDrawCommand& c : gui.drawList())
-            if (c.rect.width >= static_cast<float>(screen.width) && c.rect.height >= static_cast<float>(screen.height))
+            if (c.rect.width >= static_cast<float>(screen.width) &&
+                c.rect.height >= static_cast<float>(screen.height))
                 return true;
         return false;
     };
     EXPECT_TRUE(covers());
     // A tap in the top-right corner, where the close button sits (pointer origin bottom-left).
-    world().services().input.setPointer({static_cast<float>(screen.width) - 60.f, static_cast<float>(screen.height) - 60.f}, true);
+    world().services().input.setPointer(
+        {static_cast<float>(screen.width) - 60.f, static_cast<float>(screen.height) - 60.f}, true);
     world().frame();
     EXPECT_FALSE(ads->showing());
     world().services().input.setPointer({0.f, 0.f}, false);

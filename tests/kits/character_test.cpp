@@ -444,8 +444,10 @@ TEST(FollowCameraKit, FindsTheTaggedHeroSnapsBehindItAndCatchesUpSmoothly) {
     hero.transform().setPosition({10.f, 0.f, 0.f});
     world.frame();
     EXPECT_EQ(camera.target, hero);
-    EXPECT_NEAR(glm::distance(camera.transform().position(), Vec3(10.f, 5.f, -8.f)), 0.f, 1e-4f) << "snaps at first";
-    EXPECT_GT(glm::dot(camera.transform().forward(), glm::normalize(Vec3(0.f, -3.8f, 8.f))), 0.999f) << "looks at it";
+    EXPECT_NEAR(glm::distance(camera.transform().position(), Vec3(10.f, 5.f, -8.f)), 0.f, 1e-4f)
+        << "snaps at first";
+    EXPECT_GT(glm::dot(camera.transform().forward(), glm::normalize(Vec3(0.f, -3.8f, 8.f))), 0.999f)
+        << "looks at it";
     hero.transform().setPosition({20.f, 0.f, 0.f});
     world.frame();
     const float x = camera.transform().position().x;

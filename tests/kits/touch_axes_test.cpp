@@ -1,6 +1,6 @@
-#include "kits/register.h"
 #include "engine/ui/pointer_handler.h"
 #include "engine/ui/register.h"
+#include "kits/register.h"
 #include "kits/touch/touch_axes.h"
 #include "kits/touch/touch_button.h"
 #include "support/test_world.h"
@@ -129,12 +129,14 @@ TEST(TouchButtons, HoldTheirInputButtonFromTheFingerOrTheKey) {
         bool key;
         bool held; // what the controller sees in the next frame
     };
-    const Step steps[] = {{false, false, false}, {true, false, true}, {false, false, false}, {false, true, true},
-                          {true, true, true}, {false, false, false}};
+    const Step steps[] = {{false, false, false}, {true, false, true}, {false, false, false},
+                          {false, true, true},   {true, true, true},  {false, false, false}};
     for (const Step& s : steps) {
         if (s.finger != handler.held()) {
-            if (s.finger) handler.pointerDown();
-            else handler.pointerUp();
+            if (s.finger)
+                handler.pointerDown();
+            else
+                handler.pointerUp();
         }
         input.setKey(Key::J, s.key);
         world.frame(); // the button notices

@@ -14,7 +14,8 @@ GameWorld::GameWorld(engine::PreferenceStore* prefs) {
     game::registerAllComponents(m_registry);
     std::vector<engine::DataError> errors;
     m_content = engine::Content::load(std::string(GAME_SOURCE_DIR) + "/content", errors);
-    for (const auto& e : errors) ADD_FAILURE() << e.text();
+    for (const auto& e : errors)
+        ADD_FAILURE() << e.text();
     m_world = std::make_unique<engine::World>(m_registry);
     engine::Services& services = m_world->services();
     services.log = &m_log;
@@ -33,10 +34,13 @@ GameWorld::~GameWorld() {
 void GameWorld::load(const std::string& scene) {
     const auto index = m_content.sceneIndex(scene);
     ASSERT_TRUE(index) << "no scene " << scene;
-    for (const auto& e : m_world->scenes().loadNow(*index)) ADD_FAILURE() << e.text();
+    for (const auto& e : m_world->scenes().loadNow(*index))
+        ADD_FAILURE() << e.text();
 }
 
-engine::Entity GameWorld::find(const std::string& path) const { return m_world->find(path); }
+engine::Entity GameWorld::find(const std::string& path) const {
+    return m_world->find(path);
+}
 
 void GameWorld::click(const std::string& path) {
     const engine::Entity widget = m_world->find(path);

@@ -16,7 +16,8 @@ namespace test {
 std::vector<std::string> GameRun::lines() const {
     std::vector<std::string> out;
     std::istringstream in(output);
-    for (std::string line; std::getline(in, line);) out.push_back(line);
+    for (std::string line; std::getline(in, line);)
+        out.push_back(line);
     return out;
 }
 
@@ -32,7 +33,8 @@ GameRun runGame(const std::vector<std::string>& args) {
     std::vector<std::string> all{GAME_BINARY};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
-    for (std::string& a : all) argv.push_back(a.data());
+    for (std::string& a : all)
+        argv.push_back(a.data());
     argv.push_back(nullptr);
     pid_t pid = 0;
     const int spawned = posix_spawn(&pid, GAME_BINARY, &actions, nullptr, argv.data(), environ);

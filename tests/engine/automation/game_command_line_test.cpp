@@ -47,15 +47,18 @@ TEST(CommandLine, HelpVersionAndUnknownFlags) {
 TEST(CommandLine, CheckDataListsEveryProblemAndFails) {
     const test::GameRun good = test::runGame({"--check-data", "--content", kSource + "/content"});
     EXPECT_EQ(good.exitCode, 0) << good.output;
-    const test::GameRun bad = test::runGame({"--check-data", "--content", kSource + "/tests/data/bad_content"});
+    const test::GameRun bad =
+        test::runGame({"--check-data", "--content", kSource + "/tests/data/bad_content"});
     EXPECT_EQ(bad.exitCode, 1);
-    EXPECT_NE(bad.output.find("scenes/bad.json: /Hero: layer: layer 40 is outside 0..31"), std::string::npos) << bad.output;
+    EXPECT_NE(bad.output.find("scenes/bad.json: /Hero: layer: layer 40 is outside 0..31"), std::string::npos)
+        << bad.output;
     EXPECT_NE(bad.output.find("scenes/broken.json: /: not valid JSON"), std::string::npos) << bad.output;
 }
 
 TEST(AutomationRunner, TheSampleScenarioPassesAndRepeatsBitForBit) {
     const std::vector<std::string> args = {"--scenario", kSource + "/content/scenarios/sample_time.json",
-                                           "--content", kSource + "/content", "--prefs", tempFile("a.sqlite")};
+                                           "--content",  kSource + "/content",
+                                           "--prefs",    tempFile("a.sqlite")};
     const test::GameRun first = test::runGame(args);
     const test::GameRun second = test::runGame(args);
     EXPECT_EQ(first.exitCode, 0) << first.output;
@@ -76,8 +79,8 @@ TEST(AutomationRunner, AFailedExpectationFailsTheRunAndSaysWhy) {
         {"set": "/Clock", "component": "Blinker", "field": "period", "value": "fast"},
         {"frobnicate": 1}
     ]})";
-    const test::GameRun run =
-        test::runGame({"--scenario", scenario, "--content", kSource + "/content", "--prefs", tempFile("b.sqlite")});
+    const test::GameRun run = test::runGame(
+        {"--scenario", scenario, "--content", kSource + "/content", "--prefs", tempFile("b.sqlite")});
     EXPECT_EQ(run.exitCode, 1);
     const auto lines = run.lines();
     ASSERT_FALSE(lines.empty());

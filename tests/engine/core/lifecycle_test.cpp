@@ -46,8 +46,8 @@ TEST_F(Lifecycle, StepsRunInFrameOrderAndStartComesBeforeTheFirstTick) {
     Entity e = world().createEntity("e");
     e.addComponent<Probe>();
     world().frame(kPhysicsStepNs); // exactly one physics tick
-    const std::vector<std::string> expected = {"probe.create", "probe.enable", "probe.start",
-                                               "probe.physics", "probe.frame", "probe.late"};
+    const std::vector<std::string> expected = {"probe.create",  "probe.enable", "probe.start",
+                                               "probe.physics", "probe.frame",  "probe.late"};
     EXPECT_EQ(g_calls, expected);
 }
 
@@ -74,7 +74,8 @@ TEST_F(Lifecycle, DeactivationDisablesAndReactivationEnablesWithoutSecondCreateO
     world().frame(0);
     parent.setActive(true);
     world().frame(0);
-    EXPECT_EQ(g_calls, (std::vector<std::string>{"probe.disable", "probe.enable", "probe.frame", "probe.late"}));
+    EXPECT_EQ(g_calls,
+              (std::vector<std::string>{"probe.disable", "probe.enable", "probe.frame", "probe.late"}));
 }
 
 TEST_F(Lifecycle, ComponentOnInactiveEntityIsCreatedOnFirstActivation) {
@@ -100,7 +101,8 @@ TEST_F(Lifecycle, RemovalHappensAtEndOfFrameAndInvalidatesHandles) {
     EXPECT_FALSE(e.valid());
     EXPECT_FALSE(ref);
     EXPECT_EQ(ref.get(), nullptr);
-    EXPECT_EQ(g_calls, (std::vector<std::string>{"probe.frame", "probe.late", "probe.disable", "probe.remove"}));
+    EXPECT_EQ(g_calls,
+              (std::vector<std::string>{"probe.frame", "probe.late", "probe.disable", "probe.remove"}));
     // A new entity in the reused slot is not reachable through the old handle.
     Entity reused = world().createEntity("reused");
     EXPECT_EQ(reused.id().index, e.id().index);

@@ -150,7 +150,9 @@ TEST_F(Bodies, FrozenRotationKeepsACharacterUpright) {
         const Quat before = e.transform().rotation();
         seconds(2.0);
         const float turned = angle(before, e.transform().rotation());
-        if (frozen) EXPECT_LT(turned, 0.01f);
-        else EXPECT_GT(turned, 10.f);
+        if (frozen)
+            EXPECT_LT(turned, 0.01f);
+        else
+            EXPECT_GT(turned, 10.f);
     }
 }

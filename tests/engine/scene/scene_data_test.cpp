@@ -45,7 +45,8 @@ protected:
 
 std::vector<std::string> texts(const std::vector<DataError>& errors) {
     std::vector<std::string> out;
-    for (const DataError& e : errors) out.push_back(e.text());
+    for (const DataError& e : errors)
+        out.push_back(e.text());
     return out;
 }
 
@@ -75,7 +76,8 @@ TEST_F(SceneData, EveryProblemOfAFileIsReportedWithFileEntityAndField) {
 TEST_F(SceneData, InvalidJsonNamesTheLine) {
     const auto errors = texts(w().scenes().loadNow(2));
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_NE(errors[0].find("scenes/broken.json: /: not valid JSON (line 3)"), std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find("scenes/broken.json: /: not valid JSON (line 3)"), std::string::npos)
+        << errors[0];
 }
 
 TEST_F(SceneData, ABadSceneKeepsTheCurrentOneRunning) {
@@ -92,7 +94,8 @@ TEST_F(SceneData, KeptEntitiesSurviveASceneSwitchAndOthersGo) {
     ASSERT_TRUE(w().scenes().loadNow(0).empty());
     const Entity keeper = w().find("Keeper");
     const Entity local = w().find("Local");
-    EXPECT_EQ(local.getComponent<Probe>()->target, keeper) << "references resolve to entities of the same file";
+    EXPECT_EQ(local.getComponent<Probe>()->target, keeper)
+        << "references resolve to entities of the same file";
     EXPECT_EQ(local.getComponent<Probe>()->clip.name, "beep");
     w().scenes().loadScene(0);
     EXPECT_TRUE(local.valid()) << "a blocking load switches at the end of the frame";
@@ -105,7 +108,8 @@ TEST_F(SceneData, KeptEntitiesSurviveASceneSwitchAndOthersGo) {
 TEST_F(SceneData, BackgroundLoadStopsAtNinetyPercentUntilAllowed) {
     auto load = w().scenes().loadSceneAsync(0);
     load->allowActivation = false;
-    for (int i = 0; i < 10; ++i) w().frame();
+    for (int i = 0; i < 10; ++i)
+        w().frame();
     EXPECT_FLOAT_EQ(load->progress(), 0.9f);
     EXPECT_FALSE(load->isDone());
     EXPECT_FALSE(w().find("Local")) << "staged entities stay out of sight";

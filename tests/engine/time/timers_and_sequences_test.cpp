@@ -56,7 +56,8 @@ TEST_P(TimersAndSequences, FollowScaledGameTime) {
     w.time().setTimeScale(scale);
     owner->invokeRepeating(&Ticking::Fire, 1.f, 1.f);
     owner->startSequence(owner->everySecond());
-    for (int i = 0; i < 600; ++i) w.frame(kHeadlessFrameNs); // 10 s of real time
+    for (int i = 0; i < 600; ++i)
+        w.frame(kHeadlessFrameNs); // 10 s of real time
     const int expected = static_cast<int>(10.0 * scale + 1e-6);
     EXPECT_NEAR(owner->fired, expected, 1) << "scale " << scale;
     EXPECT_NEAR(owner->steps, expected, 1) << "scale " << scale;
@@ -137,7 +138,8 @@ TEST(Timers, ByNameCancelAndOneShot) {
 TEST(Time, ClocksComeFromTickCountsAndLongFramesAreClamped) {
     test::TestWorld t;
     World& w = t.make();
-    for (int i = 0; i < 3600; ++i) w.frame(kHeadlessFrameNs);
+    for (int i = 0; i < 3600; ++i)
+        w.frame(kHeadlessFrameNs);
     EXPECT_EQ(w.time().gameNs(), 3600 * kHeadlessFrameNs);
     EXPECT_NEAR(w.time().time(), 60.0, 1e-3);
     const std::int64_t ticksBefore = w.time().physicsTickCount();

@@ -46,7 +46,9 @@ TEST_F(LevelFlow, LevelStartPlacesTheHeroAndBriefsWithTheGamePaused) {
     const Entity hero = game::SpawnPrefabs::currentPlayer;
     ASSERT_TRUE(hero);
     EXPECT_EQ(manager->PlayerMain, hero);
-    EXPECT_NEAR(glm::distance(hero.transform().position(), g.find("/SpawnPoints/Spawn4").transform().position()), 0.f, 1e-4f);
+    EXPECT_NEAR(
+        glm::distance(hero.transform().position(), g.find("/SpawnPoints/Spawn4").transform().position()), 0.f,
+        1e-4f);
     EXPECT_NEAR(hero.transform().eulerAngles().y, 15.f, 1e-3f);
     EXPECT_TRUE(g.find("/Levels/Level4"));
     EXPECT_FALSE(g.find("/Levels/Level1"));
@@ -109,7 +111,8 @@ TEST_F(LevelFlow, WinUnlocksTheNextLevelOnceAndALateLossBeforeTheDecisionTurnsIt
         const char* panel;
         int unlocked;
     };
-    const Case cases[] = {{"win", false, "LevelComplete", 2}, {"loss during the wait", true, "LevelFailed", 1}};
+    const Case cases[] = {{"win", false, "LevelComplete", 2},
+                          {"loss during the wait", true, "LevelFailed", 1}};
     for (const Case& c : cases) {
         test::GameWorld fresh;
         GameManager::Instance().CurrentLevel = 1;
@@ -148,8 +151,10 @@ TEST_F(LevelFlow, TheOutcomeSilencesEverySoundButTheResultAndPlaysItsClip) {
         fresh.click("/Canvas/InstructionPanel/OkButton");
         fresh.world().frame();
         EXPECT_TRUE(fresh.find("/Audio/Music")) << c.name;
-        if (c.win) m->Objectives = 0;
-        else GameManager::Instance().GameStatus = GameManager::kLoose;
+        if (c.win)
+            m->Objectives = 0;
+        else
+            GameManager::Instance().GameStatus = GameManager::kLoose;
         m->OnLevelCheck();
         EXPECT_FALSE(fresh.find("/Audio/Music")) << c.name;
         EXPECT_TRUE(m->SFX_Elements.FXAudioSource->enabled()) << c.name;
@@ -219,7 +224,8 @@ TEST_F(LevelFlow, NextLevelReloadsTheSceneWithTheLevelRaised) {
 }
 
 TEST(LevelTimerText, FormatsMinutesAndSeconds) {
-    const std::pair<float, const char*> cases[] = {{125.f, "02:05"}, {59.f, "00:59"}, {0.f, "00:00"},
-                                                   {600.f, "10:00"}, {89.9f, "01:29"}};
-    for (const auto& [seconds, text] : cases) EXPECT_EQ(LevelManager::formatTime(seconds), text) << seconds;
+    const std::pair<float, const char*> cases[] = {
+        {125.f, "02:05"}, {59.f, "00:59"}, {0.f, "00:00"}, {600.f, "10:00"}, {89.9f, "01:29"}};
+    for (const auto& [seconds, text] : cases)
+        EXPECT_EQ(LevelManager::formatTime(seconds), text) << seconds;
 }

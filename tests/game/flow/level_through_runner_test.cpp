@@ -14,8 +14,9 @@ TEST(LevelThroughTheRunner, AWinByPunchingUnlocksLevelTwoForTheNextProcess) {
     const auto dir = std::filesystem::temp_directory_path() / ("unlock-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     const std::string prefs = (dir / "prefs.sqlite").string();
-    const test::GameRun won = test::runGame({"--scenario", kSource + "/content/scenarios/level_won_by_punching.json",
-                                             "--content", kSource + "/content", "--prefs", prefs});
+    const test::GameRun won =
+        test::runGame({"--scenario", kSource + "/content/scenarios/level_won_by_punching.json", "--content",
+                       kSource + "/content", "--prefs", prefs});
     EXPECT_EQ(won.exitCode, 0) << won.output;
 
     const std::string check = (dir / "check.json").string();

@@ -32,7 +32,8 @@ TEST_F(SavedProgress, FirstLaunchDefaults) {
 
 TEST_F(SavedProgress, SettingAnyPropertyWritesEveryKeyAndFlushes) {
     Preferences::Instance().setLevel(3);
-    for (const char* key : {"level", "coins", "rateUs", "israte"}) EXPECT_TRUE(store.hasKey(key)) << key;
+    for (const char* key : {"level", "coins", "rateUs", "israte"})
+        EXPECT_TRUE(store.hasKey(key)) << key;
     EXPECT_FALSE(store.hasKey("isRate")) << "keys are case-sensitive";
     EXPECT_EQ(store.getInt("level"), 3);
     EXPECT_EQ(store.getInt("rateUs"), 1);

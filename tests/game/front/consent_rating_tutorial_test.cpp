@@ -72,7 +72,8 @@ TEST(RatingPrompt, FollowsItsScheduleForEachAnswer) {
     g.find("/MenuController").getComponent<game::RatingDialog>()->showDilaog();
     g.click("/Canvas/RatePanel/YesButton");
     EXPECT_EQ(prefs.getInt("RATING_RESPONSE"), 1);
-    EXPECT_EQ(g.world().services().platform->openedAddresses().back(), "market://details?id=com.skyguardian.game");
+    EXPECT_EQ(g.world().services().platform->openedAddresses().back(),
+              "market://details?id=com.skyguardian.game");
     prefs.setInt("NO_OF_TIMES_PLAYED", 0);
     EXPECT_EQ(activations(11), (std::vector<int>{10})) << "after yes: the tenth";
 }

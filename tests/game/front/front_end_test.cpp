@@ -1,9 +1,9 @@
 #include "support/game_world.h"
 #include "support/run_game.h"
 
+#include "engine/scene/scene_manager.h"
 #include "engine/ui/button.h"
 #include "engine/ui/slider.h"
-#include "engine/scene/scene_manager.h"
 #include "game/flow/front_end.h"
 #include "game/flow/game_manager.h"
 #include "game/flow/level_select.h"
@@ -13,8 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <set>
 #include <fstream>
+#include <set>
 #include <unistd.h>
 
 using namespace engine;
@@ -24,7 +24,8 @@ namespace {
 std::vector<bool> levelButtons(test::GameWorld& g) {
     auto* select = g.find("/SelectController").getComponent<game::LevelSelect>();
     std::vector<bool> out;
-    for (const auto& b : select->LevelButtons) out.push_back(b->interactable);
+    for (const auto& b : select->LevelButtons)
+        out.push_back(b->interactable);
     return out;
 }
 
@@ -50,7 +51,8 @@ TEST(LevelLock, FollowsTheSavedProgressOnlyWhenLocked) {
         if (!c.locked) {
             // The lock is scene data; a build without it keeps every button as the scene made it.
             select->Locked = false;
-            for (auto& b : select->LevelButtons) b->interactable = true;
+            for (auto& b : select->LevelButtons)
+                b->interactable = true;
             select->LevelStatus();
         }
         EXPECT_EQ(levelButtons(g), c.interactable) << c.name;
@@ -79,7 +81,8 @@ TEST(LevelSelection, TheBarFollowsTheLoadAndShowsFullFromNinetyPercent) {
 TEST(BackKey, OpensTheExitDialogInTheMenuAndLeavesSelectionOnlyOnAndroid) {
     for (const bool android : {true, false}) {
         test::GameWorld g;
-        g.world().services().platform->setProfile(android ? PlatformProfile::Android : PlatformProfile::Desktop);
+        g.world().services().platform->setProfile(android ? PlatformProfile::Android
+                                                          : PlatformProfile::Desktop);
         g.load("menu");
         g.world().services().input.setKey(Key::Back, true);
         g.world().frames(2);
@@ -123,15 +126,17 @@ TEST(Launches, FirstThenSavedThroughTheRunner) {
     std::filesystem::create_directories(dir);
     const std::string prefs = (dir / "prefs.sqlite").string();
     const std::string source = GAME_SOURCE_DIR;
-    const test::GameRun first = test::runGame({"--scenario", source + "/content/scenarios/front_end_first_launch.json",
-                                               "--content", source + "/content", "--prefs", prefs});
+    const test::GameRun first =
+        test::runGame({"--scenario", source + "/content/scenarios/front_end_first_launch.json", "--content",
+                       source + "/content", "--prefs", prefs});
     EXPECT_EQ(first.exitCode, 0) << first.output;
     const std::string later = (dir / "later.json").string();
     std::ofstream(later) << R"({"steps": [{"load": "start"}, {"frames": 1},
         {"expectEntity": "/Canvas/PrivacyPanel", "exists": false},
         {"click": "/Canvas/Background/TapToPlay"}, {"frames": 1}, {"expect": "scene", "equals": 1},
         {"click": "/Canvas/Menu/PlayButton"}, {"frames": 1}, {"expect": "scene", "equals": 2}]})";
-    const test::GameRun second = test::runGame({"--scenario", later, "--content", source + "/content", "--prefs", prefs});
+    const test::GameRun second =
+        test::runGame({"--scenario", later, "--content", source + "/content", "--prefs", prefs});
     EXPECT_EQ(second.exitCode, 0) << second.output;
     std::filesystem::remove_all(dir);
 }

@@ -27,7 +27,9 @@ protected:
         spawner = g.find("/GameController").getComponent<SpawnPrefabs>();
         hero_ = SpawnPrefabs::currentPlayer;
     }
-    Button* button(const char* name) { return g.find(std::string("/Canvas/HUD/") + name).getComponent<Button>(); }
+    Button* button(const char* name) {
+        return g.find(std::string("/Canvas/HUD/") + name).getComponent<Button>();
+    }
     bool gravity() { return hero_.getComponent<RigidBody>()->useGravity; }
     bool controllerOn() { return hero_.getComponent<kits::ThirdPersonController>()->enabled(); }
     // Seconds of game time, whatever the scale (real time when paused).
@@ -116,7 +118,8 @@ TEST_F(PowerCases, SuperSpeedSlowsTimeAndTurnsTheHeroVolumeIntoAnEnabledTrigger)
 }
 
 TEST_F(PowerCases, OtherPowerNumbersDoNothing) {
-    for (const int n : {0, 4, -1, 99}) spawner->Magic(n);
+    for (const int n : {0, 4, -1, 99})
+        spawner->Magic(n);
     EXPECT_FALSE(spawner->supermanAttack);
     EXPECT_FALSE(spawner->flashAttack);
     EXPECT_EQ(spawner->webCount, 5);
