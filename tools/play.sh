@@ -11,5 +11,9 @@ game=build/release/app/game
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && "$game" --help | grep -q -- "--windowed"; then
   exec "$game" --windowed "$@"
 fi
-echo "No display (or no window build yet): running the headless demo scenario."
-exec "$game" --scenario content/scenarios/sample_time.json "$@"
+# Headless: a level played through the automation runner, with a scratch preference store so the demo
+# leaves the player's saved progress alone.
+echo "No display: playing the first level headless (JSON lines below)."
+demo_prefs="$(mktemp -d)"
+trap 'rm -rf "$demo_prefs"' EXIT
+"$game" --scenario content/scenarios/level_won_by_punching.json --prefs "$demo_prefs/prefs.sqlite" "$@"
