@@ -1,10 +1,12 @@
-// Heap allocations made by this program (global operator new and Bullet's allocator), so a benchmark
-// can show that a steady physics step makes none.
+// Bullet's own allocations counted with the program's, so a benchmark can show that a steady physics
+// step makes none.
 #pragma once
 
-#include <cstdint>
+#include "alloc_counter.h"
 
 namespace physbench {
-std::uint64_t heapAllocations();
+inline std::uint64_t heapAllocations() {
+    return bench::allocationCount();
+}
 void countBulletAllocations(); // call before any Bullet object exists
 } // namespace physbench

@@ -65,6 +65,9 @@ void MeleeAIController::think(float dt) {
 
 void MeleeAIController::retarget() {
     if (onRetarget()) return;
+    // Keep a hero it already has while it stays alive and in sight; search the tags only otherwise.
+    if (targetAlive() && glm::distance(target.transform().position(), transform().position()) <= sightRange)
+        return;
     target = findHero();
 }
 

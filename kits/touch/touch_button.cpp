@@ -5,10 +5,14 @@
 
 namespace kits {
 
+void TouchButton::onStart() {
+    m_key = key.empty() ? engine::Key::Unknown : engine::keyFromName(key);
+}
+
 void TouchButton::onFrameTick() {
     const auto* handler = getComponent<engine::PointerHandler>();
-    const engine::Key k = key.empty() ? engine::Key::Unknown : engine::keyFromName(key);
-    const bool held = (handler && handler->held()) || (k != engine::Key::Unknown && services().input.key(k));
+    const bool held =
+        (handler && handler->held()) || (m_key != engine::Key::Unknown && services().input.key(m_key));
     // Only on a change, so a key mapped to the same button is not overridden every frame.
     if (held == m_held) return;
     m_held = held;

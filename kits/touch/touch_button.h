@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/core/behaviour.h"
+#include "engine/input/input.h"
 #include "engine/reflect/describe.h"
 
 #include <string>
@@ -13,8 +14,9 @@ namespace kits {
 class TouchButton : public engine::Behaviour {
 public:
     std::string buttonName = "Fire1";
-    std::string key; // a key name such as "J"; empty: touch only
+    std::string key; // a key name such as "J", read at start; empty: touch only
 
+    void onStart() override;
     void onFrameTick();
     void onDisable() override;
 
@@ -24,6 +26,7 @@ public:
 
 private:
     bool m_held = false;
+    engine::Key m_key = engine::Key::Unknown;
 };
 
 } // namespace kits
