@@ -31,17 +31,26 @@ struct Plain {
     }
 };
 
-// Four classes of each kind, as a game has several classes ticking.
+// Four classes of each kind, as a game has several classes ticking. The hand-written loop passes the frame's
+// duration to every struct; so does the engine to a tick that takes it.
 template <int Kind>
 struct Ticker : Behaviour {
     Plain body;
-    void onFrameTick() { body.step(world().time().deltaTime()); }
+    void onFrameTick(float dt) { body.step(dt); }
 };
 
 template <int Kind>
 struct PhysicsTicker : Behaviour {
     Plain body;
-    void onPhysicsTick() { body.step(world().time().deltaTime()); }
+    void onPhysicsTick(float dt) { body.step(dt); }
+};
+
+// The same body reading the clock itself: one more dependent load per component, which the compiler cannot
+// hoist out of the pass because the body's own float stores might alias the clock.
+template <int Kind>
+struct ClockTicker : Behaviour {
+    Plain body;
+    void onFrameTick() { body.step(world().time().deltaTime()); }
 };
 
 struct Empty : Behaviour {
@@ -85,6 +94,10 @@ ClassRegistry& registry() {
         reg.add<Ticker<1>>("Ticker1");
         reg.add<Ticker<2>>("Ticker2");
         reg.add<Ticker<3>>("Ticker3");
+        reg.add<ClockTicker<0>>("ClockTicker0");
+        reg.add<ClockTicker<1>>("ClockTicker1");
+        reg.add<ClockTicker<2>>("ClockTicker2");
+        reg.add<ClockTicker<3>>("ClockTicker3");
         reg.add<PhysicsTicker<0>>("PhysicsTicker0");
         reg.add<PhysicsTicker<1>>("PhysicsTicker1");
         reg.add<PhysicsTicker<2>>("PhysicsTicker2");
@@ -128,6 +141,13 @@ std::unique_ptr<World> tickingWorld(int count, int idle = 0) {
 
 void frameTickEngine(benchmark::State& state) {
     auto world = tickingWorld<Ticker>(static_cast<int>(state.range(0)));
+    for (auto _ : state)
+        world->frame(kHeadlessFrameNs);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void clockTickEngine(benchmark::State& state) {
+    auto world = tickingWorld<ClockTicker>(static_cast<int>(state.range(0)));
     for (auto _ : state)
         world->frame(kHeadlessFrameNs);
     state.SetItemsProcessed(state.iterations() * state.range(0));
@@ -290,6 +310,8 @@ int main(int argc, char** argv) {
         const std::string size = n == 1'000 ? "1k" : n == 10'000 ? "10k" : "100k";
         benchmark::RegisterBenchmark(("FrameTick" + size + "/baseline").c_str(), tickBaseline)->Arg(n);
         benchmark::RegisterBenchmark(("FrameTick" + size + "/engine").c_str(), frameTickEngine)->Arg(n);
+        benchmark::RegisterBenchmark(("FrameTickClock" + size + "/baseline").c_str(), tickBaseline)->Arg(n);
+        benchmark::RegisterBenchmark(("FrameTickClock" + size + "/engine").c_str(), clockTickEngine)->Arg(n);
         benchmark::RegisterBenchmark(("PhysicsTick" + size + "/baseline").c_str(), tickBaseline)->Arg(n);
         benchmark::RegisterBenchmark(("PhysicsTick" + size + "/engine").c_str(), physicsTickEngine)->Arg(n);
         benchmark::RegisterBenchmark(("EmptyBody" + size).c_str(), emptyEngine)->Arg(n);

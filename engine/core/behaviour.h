@@ -1,17 +1,22 @@
 // The base of every component: the engine-driven steps, the entity it sits on, its timers and sequences.
 //
-// How the design's words map to the steps, everywhere in the code:
-//   "initialised", "created", "wakes"                             -> onCreate()
-//   "activated", "enabled", "each time it becomes active"          -> onEnable()  (and onDisable() when it
-//   stops) "start step", "start-up", "first becomes active"               -> onStart() "physics tick" /
-//   "frame tick" / "late tick" / "GUI pass"       -> onPhysicsTick() / onFrameTick() / onLateTick() / onGui()
-//   "removed", "destroyed"                                         -> onRemove()
+// How the words used for the game's behaviour map to the steps, everywhere in the code:
+// clang-format off
+//   "initialised", "created", "wakes"                       -> onCreate()
+//   "activated", "enabled", "each time it becomes active"   -> onEnable() (and onDisable() when it stops)
+//   "start step", "start-up", "first becomes active"        -> onStart()
+//   "physics tick", "frame tick", "late tick", "GUI pass"   -> onPhysicsTick(), onFrameTick(), onLateTick(), onGui()
+//   "removed", "destroyed"                                  -> onRemove()
+// clang-format on
 //
 // onCreate runs once, when the entity is first active in the hierarchy (also if the component is disabled).
 // onEnable runs each time the component is enabled and its entity active; onStart once, before its first
 // tick. The tick steps are not virtual: a class that declares `void onFrameTick()` (and so on) is put on that
-// step's update list, dispatched without virtual calls; a class without one costs that step nothing.
-// Within a step, classes run by execution order (then class name), and components of a class by creation.
+// step's update list, dispatched without virtual calls; a class without one costs that step nothing. A tick
+// may take the step's duration instead, `void onFrameTick(float dt)`: the same value as
+// world().time().deltaTime() (the fixed step in the physics tick), read once for the whole pass rather than
+// by every component. Within a step, classes run by execution order (then class name), and components of a
+// class by creation.
 #pragma once
 
 #include "engine/core/entity.h"
@@ -25,11 +30,42 @@
 namespace engine {
 
 class World;
+class ClassInfo;
 struct Services;
 template <class T>
 class Describe; // a class lists its fields and operations in a static describe(Describe<T>&)
 struct Collision;
 struct TriggerContact;
+
+// The engine's bookkeeping of one component. It lives in its pool beside the component, not in it, so a
+// tick pass streams only the components' own fields.
+struct ComponentRecord {
+    EntityId entity;
+    ComponentId id;
+    std::uint64_t seq = 0;
+    std::uint32_t timerCount = 0;
+    std::uint32_t sequenceCount = 0;
+    std::uint32_t generation = 0; // of the slot, bumped when its component goes
+    bool alive = false;
+    bool enabled = true;
+    bool created = false;
+    bool enabledNow = false; // onEnable ran without a matching onDisable
+    bool started = false;
+    bool startQueued = false;
+    bool removing = false;
+};
+
+// Components live in blocks aligned to kComponentBlockAlign, each starting with this head, so a component
+// finds its world and its record from its own address and carries no engine data but its vtable pointer.
+struct ComponentBlock {
+    World* world = nullptr;
+    const ClassInfo* info = nullptr;
+    std::uint32_t type = 0;
+    ComponentRecord* records = nullptr; // the block's own, by index in the block
+    const std::byte* objects = nullptr;
+    std::uint64_t inverseSize = 0; // ceil(2^32 / object size): an offset times this, >> 32, is the index
+};
+inline constexpr std::size_t kComponentBlockAlign = 64 * 1024;
 
 class Behaviour {
 public:
@@ -50,11 +86,12 @@ public:
 
     Entity entity() const;
     Transform transform() const { return entity().transform(); }
-    World& world() const { return *m_world; }
+    World& world() const { return *block().world; }
     Services& services() const;
-    ComponentId id() const { return m_id; }
+    ComponentId id() const { return record().id; }
+    std::uint32_t type() const { return block().type; } // id().type, without reaching the record
 
-    bool enabled() const { return m_enabled; }
+    bool enabled() const { return record().enabled; }
     void setEnabled(bool enabled);
     // Enabled and on an entity active in the hierarchy.
     bool isActiveAndEnabled() const;
@@ -83,7 +120,7 @@ public:
     void stopSequence(SequenceId sequence);
     void stopAllSequences();
 
-    std::uint64_t creationSeq() const { return m_seq; }
+    std::uint64_t creationSeq() const { return record().seq; }
 
 private:
     friend class World;
@@ -93,18 +130,15 @@ private:
 
     void startTimer(const Callback& callback, float delay, float period);
 
-    World* m_world = nullptr;
-    EntityId m_entity;
-    ComponentId m_id;
-    std::uint64_t m_seq = 0;
-    std::uint32_t m_timerCount = 0;
-    std::uint32_t m_sequenceCount = 0;
-    bool m_enabled = true;
-    bool m_created = false;
-    bool m_enabledNow = false; // onEnable ran without a matching onDisable
-    bool m_started = false;
-    bool m_startQueued = false;
-    bool m_removing = false;
+    const ComponentBlock& block() const {
+        const auto address = reinterpret_cast<std::uintptr_t>(this);
+        return *reinterpret_cast<const ComponentBlock*>(address & ~(kComponentBlockAlign - 1));
+    }
+    ComponentRecord& record() const {
+        const ComponentBlock& b = block();
+        const auto offset = static_cast<std::uint64_t>(reinterpret_cast<const std::byte*>(this) - b.objects);
+        return b.records[(offset * b.inverseSize) >> 32];
+    }
 };
 
 } // namespace engine

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cassert>
 #include <concepts>
 #include <cstdint>
@@ -21,16 +22,25 @@ enum class Step : std::uint8_t { PhysicsTick, FrameTick, LateTick, Gui, Count };
 inline constexpr std::size_t kStepCount = static_cast<std::size_t>(Step::Count);
 
 template <class T>
-concept HasPhysicsTick = requires(T& t) {
+concept HasPhysicsTick = requires(T& t, float dt) {
     t.onPhysicsTick();
+}
+|| requires(T& t, float dt) {
+    t.onPhysicsTick(dt);
 };
 template <class T>
-concept HasFrameTick = requires(T& t) {
+concept HasFrameTick = requires(T& t, float dt) {
     t.onFrameTick();
+}
+|| requires(T& t, float dt) {
+    t.onFrameTick(dt);
 };
 template <class T>
-concept HasLateTick = requires(T& t) {
+concept HasLateTick = requires(T& t, float dt) {
     t.onLateTick();
+}
+|| requires(T& t, float dt) {
+    t.onLateTick(dt);
 };
 template <class T>
 concept HasGui = requires(T& t) {
@@ -66,6 +76,20 @@ public:
     void join(Behaviour* c) { m_joining.push_back({c->creationSeq(), c}); }
     void leave(Behaviour* c);
     void prepare(); // merge joiners and close holes; call before a pass, never during one
+    bool hasHoles() const { return m_holes != 0; }
+
+    // Whether entry i is the component in slot i of its pool, for every entry: the pool then walks its
+    // storage instead of the pointers. Checked incrementally, as most changes append.
+    template <class IsSlot>
+    void checkSlotOrder(IsSlot isSlot) {
+        while (!m_outOfOrder && m_inOrder < m_components.size()) {
+            if (!isSlot(m_inOrder, m_components[m_inOrder]))
+                m_outOfOrder = true;
+            else
+                ++m_inOrder;
+        }
+    }
+    bool inSlotOrder() const { return !m_outOfOrder && m_inOrder == m_components.size(); }
     // The pass walks only the pointers; the creation numbers beside them keep the order.
     const std::vector<Behaviour*>& components() const { return m_components; }
     bool empty() const { return m_components.empty() && m_joining.empty(); }
@@ -79,6 +103,12 @@ private:
     std::vector<std::uint64_t> m_seqs;
     std::vector<Entry> m_joining;
     std::size_t m_holes = 0;
+    void forgetSlotOrder() {
+        m_inOrder = 0;
+        m_outOfOrder = false;
+    }
+    std::size_t m_inOrder = 0; // entries known to sit in their slot
+    bool m_outOfOrder = false;
 };
 
 class PoolBase {
@@ -92,7 +122,7 @@ public:
     virtual void destroy(std::uint32_t index) = 0; // runs the destructor and bumps the generation
     virtual Behaviour* resolve(std::uint32_t index, std::uint32_t generation) const = 0;
     virtual bool ticksIn(Step step) const = 0;
-    virtual void run(Step step) = 0;
+    virtual void run(Step step, float dt) = 0;
     virtual std::size_t liveCount() const = 0;
     // Every live component, in slot order (not creation order).
     virtual void forEach(void (*visit)(Behaviour&, void*), void* context) const = 0;
@@ -113,7 +143,7 @@ public:
     using PoolBase::PoolBase;
     ~ComponentPool() override {
         for (std::uint32_t i = 0; i < m_slotCount; ++i)
-            if (slot(i).alive) destroy(i);
+            if (record(i).alive) destroy(i);
     }
 
     std::uint32_t type() const override { return typeId<T>(); }
@@ -124,27 +154,30 @@ public:
             index = m_free.back();
             m_free.pop_back();
         } else {
-            if (m_slotCount % kChunk == 0) m_chunks.push_back(std::make_unique<Slot[]>(kChunk));
             index = m_slotCount++;
+            if (blockOf(index) == m_blocks.size()) addBlock(world);
         }
-        Slot& s = slot(index);
-        T* component = new (s.storage) T();
-        s.alive = true;
-        Behaviour& b = *component;
-        b.m_world = &world;
-        b.m_entity = entity;
-        b.m_id = {typeId<T>(), index, s.generation};
-        b.m_seq = seq;
+        ComponentRecord& r = record(index);
+        const std::uint32_t generation = r.generation;
+        r = ComponentRecord{};
+        r.entity = entity;
+        r.id = {typeId<T>(), index, generation};
+        r.seq = seq;
+        r.generation = generation;
+        r.alive = true;
+        T* component = new (address(index)) T();
+        // The record is found from the component's address, which needs the base at its start.
+        assert(static_cast<void*>(static_cast<Behaviour*>(component)) == static_cast<void*>(component));
         ++m_live;
         return component;
     }
 
     void destroy(std::uint32_t index) override {
-        Slot& s = slot(index);
-        assert(s.alive);
-        object(s)->~T();
-        s.alive = false;
-        ++s.generation;
+        ComponentRecord& r = record(index);
+        assert(r.alive);
+        object(index)->~T();
+        r.alive = false;
+        ++r.generation;
         m_free.push_back(index);
         --m_live;
     }
@@ -155,22 +188,40 @@ public:
 
     T* get(std::uint32_t index, std::uint32_t generation) const {
         if (index >= m_slotCount) return nullptr;
-        Slot& s = slot(index);
-        return s.alive && s.generation == generation ? object(s) : nullptr;
+        const ComponentRecord& r = record(index);
+        return r.alive && r.generation == generation ? object(index) : nullptr;
     }
 
     bool ticksIn(Step step) const override { return engine::ticksIn<T>(step); }
 
-    void run(Step step) override {
+    void run(Step step, float dt) override {
         switch (step) {
         case Step::PhysicsTick:
-            if constexpr (HasPhysicsTick<T>) each(step, [](T& c) { c.onPhysicsTick(); });
+            if constexpr (HasPhysicsTick<T>)
+                each(step, [dt](T& c) {
+                    if constexpr (requires { c.onPhysicsTick(dt); })
+                        c.onPhysicsTick(dt);
+                    else
+                        c.onPhysicsTick();
+                });
             break;
         case Step::FrameTick:
-            if constexpr (HasFrameTick<T>) each(step, [](T& c) { c.onFrameTick(); });
+            if constexpr (HasFrameTick<T>)
+                each(step, [dt](T& c) {
+                    if constexpr (requires { c.onFrameTick(dt); })
+                        c.onFrameTick(dt);
+                    else
+                        c.onFrameTick();
+                });
             break;
         case Step::LateTick:
-            if constexpr (HasLateTick<T>) each(step, [](T& c) { c.onLateTick(); });
+            if constexpr (HasLateTick<T>)
+                each(step, [dt](T& c) {
+                    if constexpr (requires { c.onLateTick(dt); })
+                        c.onLateTick(dt);
+                    else
+                        c.onLateTick();
+                });
             break;
         case Step::Gui:
             if constexpr (HasGui<T>) each(step, [](T& c) { c.onGui(); });
@@ -183,35 +234,107 @@ public:
     std::size_t liveCount() const override { return m_live; }
 
     void forEach(void (*visit)(Behaviour&, void*), void* context) const override {
-        for (std::uint32_t i = 0; i < m_slotCount; ++i) {
-            Slot& s = slot(i);
-            if (s.alive) visit(*object(s), context);
-        }
+        for (std::uint32_t i = 0; i < m_slotCount; ++i)
+            if (record(i).alive) visit(*object(i), context);
     }
 
 private:
-    static constexpr std::uint32_t kChunk = 256;
-    struct Slot {
-        alignas(T) std::byte storage[sizeof(T)];
-        std::uint32_t generation = 0;
-        bool alive = false;
+    // Slots sit in blocks that double in size from 16 until a block fills kComponentBlockAlign, so a class
+    // with a few components costs little and one with many is walked in long runs. Blocks never move, so
+    // neither do their slots. Records sit apart from the components: a pass does not stream them.
+    static constexpr std::uint32_t kFirstBlock = 16;
+    static constexpr std::size_t kHead = std::max<std::size_t>(64, alignof(T)); // head, rounded to a line
+    // Every component must start inside the aligned span for the head to be found from it.
+    static constexpr std::uint32_t kFullBlock =
+        static_cast<std::uint32_t>(std::max<std::size_t>(1, (kComponentBlockAlign - kHead) / sizeof(T)));
+    static constexpr std::uint32_t kDoublings = [] {
+        std::uint32_t n = 0;
+        while ((kFirstBlock << n) < kFullBlock)
+            ++n;
+        return n;
+    }();
+    static constexpr std::uint32_t kTailStart = kFirstBlock * ((1u << kDoublings) - 1);
+
+    static std::uint32_t blockOf(std::uint32_t index) {
+        if (index >= kTailStart) return kDoublings + (index - kTailStart) / kFullBlock;
+        return static_cast<std::uint32_t>(std::bit_width(index / kFirstBlock + 1)) - 1;
+    }
+    static std::uint32_t blockStart(std::size_t block) {
+        if (block >= kDoublings)
+            return kTailStart + static_cast<std::uint32_t>(block - kDoublings) * kFullBlock;
+        return kFirstBlock * ((1u << block) - 1);
+    }
+    static std::uint32_t blockCapacity(std::size_t block) {
+        return block >= kDoublings ? kFullBlock : kFirstBlock << block;
+    }
+
+    struct FreeBlock {
+        void operator()(ComponentBlock* head) const {
+            head->~ComponentBlock();
+            ::operator delete (head, std::align_val_t{kComponentBlockAlign});
+        }
     };
+    struct Block {
+        std::unique_ptr<ComponentBlock, FreeBlock> head;
+        std::unique_ptr<ComponentRecord[]> records;
+        std::byte* objects() const { return reinterpret_cast<std::byte*>(head.get()) + kHead; }
+    };
+
+    void addBlock(World& world) {
+        const std::uint32_t capacity = blockCapacity(m_blocks.size());
+        void* memory = ::operator new (kHead + capacity * sizeof(T), std::align_val_t{kComponentBlockAlign});
+        Block block{std::unique_ptr<ComponentBlock, FreeBlock>(new (memory) ComponentBlock{}),
+                    std::make_unique<ComponentRecord[]>(capacity)};
+        block.head->world = &world;
+        block.head->info = &m_info;
+        block.head->type = typeId<T>();
+        block.head->records = block.records.get();
+        block.head->objects = block.objects();
+        block.head->inverseSize = ((std::uint64_t{1} << 32) + sizeof(T) - 1) / sizeof(T);
+        m_blocks.push_back(std::move(block));
+    }
 
     template <class F>
     void each(Step step, F&& f) {
-        const auto& components = m_lists[static_cast<std::size_t>(step)].components();
+        UpdateList& list = m_lists[static_cast<std::size_t>(step)];
+        const auto& components = list.components();
+        const std::size_t n = components.size();
+        list.checkSlotOrder([this](std::size_t i, const Behaviour* c) { return c == object(i); });
+        if (list.inSlotOrder()) {
+            // The list is the first n slots: walk the storage itself. Holes only come from components
+            // leaving during this pass.
+            for (std::size_t block = 0; blockStart(block) < n; ++block) {
+                const std::size_t first = blockStart(block);
+                std::byte* objects = m_blocks[block].objects();
+                const std::size_t count = std::min<std::size_t>(n - first, blockCapacity(block));
+                for (std::size_t i = 0; i < count; ++i) {
+                    if (list.hasHoles() && !components[first + i]) continue;
+                    f(*std::launder(reinterpret_cast<T*>(objects + i * sizeof(T))));
+                }
+            }
+            return;
+        }
         // Indexing, not iterators: the list itself never changes during a pass, only holes appear.
         constexpr std::size_t kAhead = 8; // slots are spread over chunks: fetch a few ahead
-        for (std::size_t i = 0, n = components.size(); i < n; ++i) {
+        for (std::size_t i = 0; i < n; ++i) {
             if (i + kAhead < n) __builtin_prefetch(components[i + kAhead]);
             if (Behaviour* c = components[i]) f(static_cast<T&>(*c));
         }
     }
 
-    Slot& slot(std::uint32_t index) const { return m_chunks[index / kChunk][index % kChunk]; }
-    static T* object(Slot& s) { return std::launder(reinterpret_cast<T*>(s.storage)); }
+    ComponentRecord& record(std::uint32_t index) const {
+        const std::uint32_t block = blockOf(index);
+        return m_blocks[block].records[index - blockStart(block)];
+    }
+    std::byte* address(std::uint32_t index) const {
+        const std::uint32_t block = blockOf(index);
+        return m_blocks[block].objects() + (index - blockStart(block)) * sizeof(T);
+    }
+    T* object(std::size_t index) const {
+        return std::launder(reinterpret_cast<T*>(address(static_cast<std::uint32_t>(index))));
+    }
 
-    std::vector<std::unique_ptr<Slot[]>> m_chunks;
+    std::vector<Block> m_blocks;
     std::vector<std::uint32_t> m_free;
     std::uint32_t m_slotCount = 0;
     std::size_t m_live = 0;

@@ -276,30 +276,30 @@ int Transform::siblingIndex() const {
 // --- Behaviour ------------------------------------------------------------------------------------
 
 Entity Behaviour::entity() const {
-    return {m_world, m_entity};
+    return {&world(), record().entity};
 }
 
 Services& Behaviour::services() const {
-    return m_world->services();
+    return world().services();
 }
 
 void Behaviour::setEnabled(bool enabled) {
-    m_world->setComponentEnabled(*this, enabled);
+    world().setComponentEnabled(*this, enabled);
 }
 
 bool Behaviour::isActiveAndEnabled() const {
-    return m_enabledNow;
+    return record().enabledNow;
 }
 
 void Behaviour::startTimer(const Callback& callback, float delay, float period) {
-    ++m_timerCount;
-    m_world->scheduler().startTimer(*this, callback, delay, period);
+    ++record().timerCount;
+    world().scheduler().startTimer(*this, callback, delay, period);
 }
 
 void Behaviour::invokeRepeating(std::string_view operation, float delay, float period) {
-    const OperationInfo* op = m_world->classOf(*this).findOperation(operation);
+    const OperationInfo* op = world().classOf(*this).findOperation(operation);
     if (!op) {
-        m_world->log().write(fmt::format("{} has no operation {}", m_world->classOf(*this).name, operation));
+        world().log().write(fmt::format("{} has no operation {}", world().classOf(*this).name, operation));
         return;
     }
     const Callback::Thunk thunk = [](Behaviour& self, const std::byte* storage) {
@@ -311,29 +311,29 @@ void Behaviour::invokeRepeating(std::string_view operation, float delay, float p
 }
 
 void Behaviour::cancelInvoke() {
-    m_world->scheduler().cancelTimers(*this);
-    m_timerCount = 0;
+    world().scheduler().cancelTimers(*this);
+    record().timerCount = 0;
 }
 
 bool Behaviour::isInvoking() const {
-    return m_timerCount && m_world->scheduler().hasTimers(*this);
+    return record().timerCount && world().scheduler().hasTimers(*this);
 }
 
 SequenceId Behaviour::startSequence(Sequence sequence) {
     if (!entity().activeInHierarchy()) {
-        m_world->log().write(fmt::format("Sequence not started: {} is inactive", entity().name()));
+        world().log().write(fmt::format("Sequence not started: {} is inactive", entity().name()));
         return {};
     }
-    ++m_sequenceCount;
-    return m_world->scheduler().startSequence(*this, std::move(sequence));
+    ++record().sequenceCount;
+    return world().scheduler().startSequence(*this, std::move(sequence));
 }
 
 void Behaviour::stopSequence(SequenceId sequence) {
-    m_world->scheduler().stopSequence(*this, sequence);
+    world().scheduler().stopSequence(*this, sequence);
 }
 
 void Behaviour::stopAllSequences() {
-    m_world->scheduler().stopSequences(*this);
+    world().scheduler().stopSequences(*this);
 }
 
 // --- update lists ---------------------------------------------------------------------------------
@@ -365,6 +365,7 @@ void UpdateList::prepare() {
         m_components.resize(kept);
         m_seqs.resize(kept);
         m_holes = 0;
+        forgetSlotOrder();
     }
     if (m_joining.empty()) return;
     std::sort(m_joining.begin(), m_joining.end(),
@@ -382,6 +383,7 @@ void UpdateList::prepare() {
         m_components.clear();
         m_seqs.clear();
         m_joining.swap(merged);
+        forgetSlotOrder();
     }
     for (const Entry& e : m_joining) {
         m_components.push_back(e.component);

@@ -98,16 +98,17 @@ void World::runStep(Step step) {
     const auto& pools = m_stepPools[static_cast<std::size_t>(step)];
     for (PoolBase* p : pools)
         p->prepare(step);
+    const float dt = m_time.deltaTime(); // the fixed step inside a physics tick
     for (PoolBase* p : pools)
-        p->run(step);
+        p->run(step, dt);
 }
 
 // --- lifecycle ------------------------------------------------------------------------------------
 
 void World::sortByOrder(std::vector<Behaviour*>& components) const {
     std::stable_sort(components.begin(), components.end(), [this](const Behaviour* a, const Behaviour* b) {
-        const std::size_t ra = m_registry.byType(a->id().type)->rank;
-        const std::size_t rb = m_registry.byType(b->id().type)->rank;
+        const std::size_t ra = a->block().info->rank;
+        const std::size_t rb = b->block().info->rank;
         return ra != rb ? ra < rb : a->creationSeq() < b->creationSeq();
     });
 }
@@ -120,38 +121,38 @@ static bool entityActive(const World& world, const Behaviour& c) {
 void World::activationBatch(std::vector<Behaviour*>& batch) {
     sortByOrder(batch);
     for (Behaviour* c : batch) {
-        if (c->m_removing || !entityActive(*this, *c)) continue;
-        if (!c->m_created) {
-            c->m_created = true;
+        if (c->record().removing || !entityActive(*this, *c)) continue;
+        if (!c->record().created) {
+            c->record().created = true;
             c->onCreate();
         }
-        if (c->m_enabled && !c->m_enabledNow && entityActive(*this, *c)) enableOne(*c);
+        if (c->record().enabled && !c->record().enabledNow && entityActive(*this, *c)) enableOne(*c);
     }
 }
 
 void World::deactivationBatch(std::vector<Behaviour*>& batch) {
     sortByOrder(batch);
     for (Behaviour* c : batch)
-        if (c->m_enabledNow) disableOne(*c);
+        if (c->record().enabledNow) disableOne(*c);
     // Sequences end with their entity's deactivation; timers keep going until cancelled or removed.
     for (Behaviour* c : batch)
-        if (c->m_sequenceCount) m_scheduler.stopSequences(*c);
+        if (c->record().sequenceCount) m_scheduler.stopSequences(*c);
 }
 
 void World::enableOne(Behaviour& c) {
-    c.m_enabledNow = true;
-    if (c.m_started) {
-        m_pools[c.id().type]->joinTicks(&c);
-    } else if (!c.m_startQueued) {
-        c.m_startQueued = true;
+    c.record().enabledNow = true;
+    if (c.record().started) {
+        m_pools[c.type()]->joinTicks(&c);
+    } else if (!c.record().startQueued) {
+        c.record().startQueued = true;
         m_pendingStarts.push_back(&c);
     }
     c.onEnable();
 }
 
 void World::disableOne(Behaviour& c) {
-    c.m_enabledNow = false;
-    if (c.m_started) m_pools[c.id().type]->leaveTicks(&c);
+    c.record().enabledNow = false;
+    if (c.record().started) m_pools[c.type()]->leaveTicks(&c);
     c.onDisable();
 }
 
@@ -161,28 +162,28 @@ void World::flushStarts() {
         m_pendingStarts.clear();
         sortByOrder(m_startBatch);
         for (Behaviour* c : m_startBatch) {
-            c->m_startQueued = false;
-            if (!c->m_enabledNow || c->m_started || c->m_removing) continue;
-            c->m_started = true;
+            c->record().startQueued = false;
+            if (!c->record().enabledNow || c->record().started || c->record().removing) continue;
+            c->record().started = true;
             c->onStart();
-            if (c->m_enabledNow) m_pools[c->id().type]->joinTicks(c);
+            if (c->record().enabledNow) m_pools[c->type()]->joinTicks(c);
         }
         m_startBatch.clear();
     }
 }
 
 void World::setComponentEnabled(Behaviour& c, bool enabled) {
-    if (c.m_enabled == enabled) return;
-    c.m_enabled = enabled;
+    if (c.record().enabled == enabled) return;
+    c.record().enabled = enabled;
     const EntityRecord* r = record(c.entity().id());
     if (!r || r->staged || !r->activeInHierarchy) return;
     if (enabled) {
-        if (!c.m_created) {
-            c.m_created = true;
+        if (!c.record().created) {
+            c.record().created = true;
             c.onCreate();
         }
-        if (c.m_enabled && !c.m_enabledNow) enableOne(c);
-    } else if (c.m_enabledNow) {
+        if (c.record().enabled && !c.record().enabledNow) enableOne(c);
+    } else if (c.record().enabledNow) {
         disableOne(c);
     }
 }
@@ -253,7 +254,7 @@ Behaviour* World::resolve(const ComponentId& id) const {
 }
 
 const ClassInfo& World::classOf(const Behaviour& component) const {
-    return *m_registry.byType(component.id().type);
+    return *component.block().info;
 }
 
 void World::refreshActive(EntityId id, std::vector<Behaviour*>& turnedOn,
@@ -427,8 +428,8 @@ void World::remove(Entity entity, float delay) {
 }
 
 void World::remove(Behaviour& component) {
-    if (component.m_removing) return;
-    component.m_removing = true;
+    if (component.record().removing) return;
+    component.record().removing = true;
     m_componentRemovals.push_back(&component);
 }
 
@@ -469,23 +470,23 @@ void World::destroyNow(EntityId id, bool runLifecycle) {
         for (Behaviour* c : record(e)->components)
             components.push_back(c);
     for (Behaviour* c : components)
-        c->m_removing = true;
+        c->record().removing = true;
     if (runLifecycle) {
         sortByOrder(components);
         for (Behaviour* c : components)
-            if (c->m_enabledNow) disableOne(*c);
+            if (c->record().enabledNow) disableOne(*c);
         for (Behaviour* c : components)
-            if (c->m_created) c->onRemove();
+            if (c->record().created) c->onRemove();
     }
     detachFromParent(id);
     for (Behaviour* c : components) {
-        if (c->m_enabledNow) {
-            c->m_enabledNow = false;
-            if (c->m_started) m_pools[c->id().type]->leaveTicks(c);
+        if (c->record().enabledNow) {
+            c->record().enabledNow = false;
+            if (c->record().started) m_pools[c->type()]->leaveTicks(c);
         }
-        if (c->m_timerCount) m_scheduler.cancelTimers(*c);
-        if (c->m_sequenceCount) m_scheduler.stopSequences(*c);
-        if (c->m_startQueued) std::erase(m_pendingStarts, c);
+        if (c->record().timerCount) m_scheduler.cancelTimers(*c);
+        if (c->record().sequenceCount) m_scheduler.stopSequences(*c);
+        if (c->record().startQueued) std::erase(m_pendingStarts, c);
         std::erase(m_componentRemovals, c);
     }
     for (const EntityId e : subtree) {
@@ -493,7 +494,7 @@ void World::destroyNow(EntityId id, bool runLifecycle) {
             s->entityRemoved(e);
         EntityRecord* r = record(e);
         for (Behaviour* c : r->components)
-            m_pools[c->id().type]->destroy(c->id().index);
+            m_pools[c->type()]->destroy(c->id().index);
         r->components.clear();
         r->children.clear();
         r->alive = false;
@@ -507,17 +508,17 @@ void World::destroyComponentNow(Behaviour& c, bool runLifecycle) {
     EntityRecord* r = record(c.entity().id());
     if (!r) return;
     if (runLifecycle) {
-        if (c.m_enabledNow) disableOne(c);
-        if (c.m_created) c.onRemove();
-    } else if (c.m_enabledNow && c.m_started) {
-        m_pools[c.id().type]->leaveTicks(&c);
+        if (c.record().enabledNow) disableOne(c);
+        if (c.record().created) c.onRemove();
+    } else if (c.record().enabledNow && c.record().started) {
+        m_pools[c.type()]->leaveTicks(&c);
     }
-    if (c.m_timerCount) m_scheduler.cancelTimers(c);
-    if (c.m_sequenceCount) m_scheduler.stopSequences(c);
-    if (c.m_startQueued) std::erase(m_pendingStarts, &c);
+    if (c.record().timerCount) m_scheduler.cancelTimers(c);
+    if (c.record().sequenceCount) m_scheduler.stopSequences(c);
+    if (c.record().startQueued) std::erase(m_pendingStarts, &c);
     r = record(c.entity().id());
     std::erase(r->components, &c);
-    m_pools[c.id().type]->destroy(c.id().index);
+    m_pools[c.type()]->destroy(c.id().index);
 }
 
 // --- staging --------------------------------------------------------------------------------------
@@ -544,20 +545,19 @@ void World::discardStaged(const std::vector<Entity>& roots) {
 
 // --- messages -------------------------------------------------------------------------------------
 
-int World::sendMessage(Entity entity, OperationName operation, const Arg& arg) {
+int World::sendMessage(Entity entity, const OperationName& operation, const Arg& arg) {
     const EntityRecord* r = record(entity.id());
     int receivers = 0;
     if (r && r->activeInHierarchy) {
         // By index: a receiver may add components to this entity.
         for (std::size_t i = 0; i < r->components.size(); ++i) {
             Behaviour* c = r->components[i];
-            const OperationInfo* op =
-                m_registry.byType(c->id().type)->findOperation(operation.hash, operation.text);
+            const ClassInfo& info = *c->block().info;
+            const OperationInfo* op = info.findOperation(operation.hash, operation.text);
             if (!op) continue;
             if (!arg.fits(op->parameter)) {
-                log().write(fmt::format("SendMessage {}: {} expects {}, got {}", operation.text,
-                                        m_registry.byType(c->id().type)->name, argKindName(op->parameter),
-                                        argKindName(arg.kind())));
+                log().write(fmt::format("SendMessage {}: {} expects {}, got {}", operation.text, info.name,
+                                        argKindName(op->parameter), argKindName(arg.kind())));
                 continue;
             }
             op->invoke(*c, arg);

@@ -103,7 +103,7 @@ public:
     ComponentPool<T>& pool();
 
     // --- messages --------------------------------------------------------------------------------
-    int sendMessage(Entity entity, OperationName operation, const Arg& arg = {});
+    int sendMessage(Entity entity, const OperationName& operation, const Arg& arg = {});
     // Calls one operation of one component; false (and a log line) if it has none of that name or the
     // argument does not fit.
     bool call(Behaviour& component, std::string_view operation, const Arg& arg = {});

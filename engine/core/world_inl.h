@@ -57,7 +57,7 @@ T* Entity::getComponent() const {
     if (!r) return nullptr;
     const std::uint32_t type = typeId<T>();
     for (Behaviour* c : r->components)
-        if (c->id().type == type) return static_cast<T*>(c);
+        if (c->type() == type) return static_cast<T*>(c);
     if constexpr (std::is_polymorphic_v<T>) {
         for (Behaviour* c : r->components)
             if (auto* t = dynamic_cast<T*>(c)) return t;

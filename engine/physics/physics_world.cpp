@@ -219,7 +219,7 @@ struct PhysicsWorld::State {
         const std::uint32_t rigidType = typeId<RigidBody>();
         for (EntityId id = c.entity().id(); const World::EntityRecord* r = world.record(id); id = r->parent)
             for (const Behaviour* component : r->components)
-                if (component->id().type == rigidType) {
+                if (component->type() == rigidType) {
                     const BodyHandle h = static_cast<const RigidBody*>(component)->handle();
                     if (h.index < bodies.size() && bodies[h.index].alive &&
                         bodies[h.index].generation == h.generation)

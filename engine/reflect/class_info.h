@@ -76,9 +76,11 @@ public:
     std::unique_ptr<PoolBase> (*makePool)(const ClassInfo&) = nullptr;
     std::size_t rank = 0; // position in (order, name); set by the registry
 
+    // By 64-bit hash and length, without comparing the text: a class never holds two operations with one
+    // hash (its description refuses them), and a stray name meeting one by chance is a 1 in 2^64 event.
     const OperationInfo* findOperation(std::uint64_t hash, std::string_view operation) const {
         for (const OperationInfo& op : operations)
-            if (op.hash == hash && op.name == operation) return &op;
+            if (op.hash == hash && op.name.size() == operation.size()) return &op;
         return nullptr;
     }
     const OperationInfo* findOperation(std::string_view operation) const {

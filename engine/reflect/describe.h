@@ -10,7 +10,10 @@
 #include "engine/reflect/class_info.h"
 #include "engine/reflect/codec.h"
 
+#include <fmt/format.h>
+
 #include <cstring>
+#include <stdexcept>
 
 namespace engine {
 
@@ -97,6 +100,11 @@ private:
         auto& info = static_cast<ClassInfo&>(m_info);
         OperationInfo op;
         op.hash = hashName(name);
+        for (const OperationInfo& other : info.operations)
+            if (other.hash == op.hash)
+                throw std::logic_error(
+                    fmt::format("{}: operations {} and {} share a hash, or {} is described twice", info.name,
+                                other.name, name, name));
         op.name = std::move(name);
         op.parameter = kind;
         op.thunk = thunk;

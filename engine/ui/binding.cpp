@@ -15,7 +15,7 @@ Behaviour* componentNamed(World& world, Entity target, const ClassInfo& info) {
     const World::EntityRecord* r = world.record(target.id());
     if (!r) return nullptr;
     for (Behaviour* c : r->components)
-        if (c->id().type == info.type) return c;
+        if (c->type() == info.type) return c;
     return nullptr;
 }
 

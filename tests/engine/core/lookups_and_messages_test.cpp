@@ -20,6 +20,13 @@ struct Receiver : Behaviour {
 
 struct Marker : Behaviour {};
 
+struct DescribedTwice : Behaviour {
+    void Hit() {}
+    static void describe(Describe<DescribedTwice>& d) {
+        d.op("Hit", &DescribedTwice::Hit).op("Hit", &DescribedTwice::Hit);
+    }
+};
+
 class Lookups : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -80,9 +87,15 @@ TEST_F(Lookups, MessagesReachEveryReceiverAndReportMissingOnes) {
 
     EXPECT_EQ(weapon.sendMessage("Hit"), 0);
     EXPECT_TRUE(t.log.contains("SendMessage Hit has no receiver!"));
+    EXPECT_EQ(bullet.sendMessage("Hut"), 0) << "a name as long as an operation's is not that operation";
     t.log.clear();
     EXPECT_EQ(bullet.sendMessage("Say", Arg(5)), 0) << "a text parameter takes no number";
     EXPECT_TRUE(t.log.contains("SendMessage Say has no receiver!"));
+}
+
+TEST(Operations, AClassDescribingOneNameTwiceIsRefused) {
+    ClassRegistry registry;
+    EXPECT_THROW(registry.add<DescribedTwice>("DescribedTwice"), std::logic_error);
 }
 
 TEST_F(Lookups, DetachingKeepsTheWorldPlacement) {

@@ -1,0 +1,150 @@
+#include "support/test_world.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+using namespace engine;
+
+namespace {
+
+std::vector<std::string> g_ticks;
+
+struct Small : Behaviour {
+    int value = 0;
+};
+struct Medium : Behaviour {
+    std::array<float, 50> values{};
+};
+// Larger than a whole storage block: one per block.
+struct Huge : Behaviour {
+    std::array<std::byte, 70'000> bytes{};
+};
+
+struct Ticker : Behaviour {
+    std::string label;
+    Ref<Ticker> disableOnTick;
+    void onFrameTick() {
+        g_ticks.push_back(label);
+        if (disableOnTick) disableOnTick->setEnabled(false);
+    }
+};
+
+struct DurationProbe : Behaviour {
+    std::vector<float> given;
+    std::vector<float> clock;
+    void onPhysicsTick(float dt) {
+        given.push_back(dt);
+        clock.push_back(world().time().deltaTime());
+    }
+    void onFrameTick(float dt) {
+        given.push_back(dt);
+        clock.push_back(world().time().deltaTime());
+    }
+};
+
+class ComponentStorage : public ::testing::Test {
+protected:
+    void SetUp() override {
+        g_ticks.clear();
+        t.registry.add<Small>("Small");
+        t.registry.add<Medium>("Medium");
+        t.registry.add<Huge>("Huge");
+        t.registry.add<Ticker>("Ticker");
+        t.registry.add<DurationProbe>("DurationProbe");
+        t.make();
+    }
+    World& world() { return *t.world; }
+
+    template <class T>
+    void expectEachKnowsItsOwnPlace(const std::vector<std::pair<Entity, T*>>& made) {
+        for (const auto& [entity, component] : made) {
+            ASSERT_EQ(component->entity(), entity);
+            ASSERT_EQ(&component->world(), &world());
+            ASSERT_EQ(Ref<T>(component).get(), component);
+            ASSERT_EQ(entity.template getComponent<T>(), component);
+        }
+    }
+
+    template <class T>
+    void fillRemoveAndRefill(int count) {
+        std::vector<std::pair<Entity, T*>> made;
+        for (int i = 0; i < count; ++i) {
+            Entity e = world().createEntity("c" + std::to_string(i));
+            made.emplace_back(e, &e.addComponent<T>());
+        }
+        expectEachKnowsItsOwnPlace(made);
+        // Free every third slot, then fill them again: reused slots must know their new entities.
+        std::vector<std::pair<Entity, T*>> kept;
+        for (std::size_t i = 0; i < made.size(); ++i)
+            if (i % 3 == 0)
+                world().remove(made[i].first);
+            else
+                kept.push_back(made[i]);
+        world().frame(0);
+        for (int i = 0; i < count / 3; ++i) {
+            Entity e = world().createEntity("again" + std::to_string(i));
+            kept.emplace_back(e, &e.addComponent<T>());
+        }
+        expectEachKnowsItsOwnPlace(kept);
+    }
+
+    std::vector<Ticker*> tickers(std::initializer_list<const char*> labels) {
+        std::vector<Ticker*> out;
+        for (const char* label : labels) {
+            auto& c = world().createEntity(label).addComponent<Ticker>();
+            c.label = label;
+            out.push_back(&c);
+        }
+        return out;
+    }
+
+    test::TestWorld t;
+};
+
+} // namespace
+
+// Components find their entity and world from their own address; this holds across many blocks, for
+// small, middling and block-sized classes, and after slots are reused.
+TEST_F(ComponentStorage, EveryComponentKnowsItsEntityAcrossBlocksAndReusedSlots) {
+    fillRemoveAndRefill<Small>(3000);
+    fillRemoveAndRefill<Medium>(700);
+    fillRemoveAndRefill<Huge>(4);
+}
+
+TEST_F(ComponentStorage, TicksKeepCreationOrderWhenANewComponentTakesAFreedSlot) {
+    auto ts = tickers({"a", "b", "c", "d"});
+    world().frame(0);
+    world().remove(ts[1]->entity());
+    world().frame(0);
+    tickers({"e"}); // into b's slot, between a and c in storage
+    world().frame(0);
+    g_ticks.clear();
+    world().frame(0);
+    EXPECT_EQ(g_ticks, (std::vector<std::string>{"a", "c", "d", "e"}));
+}
+
+TEST_F(ComponentStorage, AComponentDisabledEarlierInThePassDoesNotTick) {
+    auto ts = tickers({"a", "b", "c"});
+    world().frame(0);
+    ts[0]->disableOnTick = ts[2];
+    g_ticks.clear();
+    world().frame(0);
+    world().frame(0);
+    EXPECT_EQ(g_ticks, (std::vector<std::string>{"a", "b", "a", "b"}));
+}
+
+TEST_F(ComponentStorage, ATickTakingTheDurationGetsWhatTheClockSays) {
+    for (const float scale : {1.f, 0.5f}) {
+        SCOPED_TRACE(scale);
+        auto& probe = world().createEntity("probe").addComponent<DurationProbe>();
+        world().time().setTimeScale(scale);
+        world().frames(10);
+        ASSERT_FALSE(probe.given.empty());
+        EXPECT_EQ(probe.given, probe.clock);
+        world().remove(probe.entity());
+        world().frame(0);
+    }
+}
