@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 using namespace engine;
@@ -326,8 +327,23 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("Message/engine", messageEngine);
     benchmark::RegisterBenchmark("SteadyFrameAllocations", steadyFrameAllocations);
 
-    benchmark::Initialize(&argc, argv);
-    bench::RatioReporter reporter;
+    // Each side repeated, in a shuffled order, and the medians compared: a noisy neighbour then hits both.
+    std::vector<char*> args(argv, argv + argc);
+    std::string repetitions = "--benchmark_repetitions=5";
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
+    std::string aggregates = "--benchmark_report_aggregates_only=true";
+    args.insert(args.begin() + 1, {repetitions.data(), interleave.data(), aggregates.data()});
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    bench::RatioReporter reporter({
+        {"frame tick, 10k: engine / hand-written", "FrameTick10k/engine/10000", "FrameTick10k/baseline/10000",
+         1.2},
+        {"frame tick: 100k / 10k", "FrameTick100k/engine/100000", "FrameTick10k/engine/10000", 11.0},
+        {"10k ticking among 100k / 10k alone", "Sparse10kIn100k/engine", "Sparse10kIn100k/baseline", 1.1},
+        {"message by name / lookup and direct call", "Message/engine", "Message/baseline", 3.0},
+        {"10k timers / countdown array", "Timers10k/engine/10000", "Timers10k/baseline/10000"},
+        {"1k sequences / countdown array", "Sequences1k/engine/1000", "Sequences1k/baseline/1000"},
+    });
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

@@ -28,6 +28,20 @@ void RatioReporter::Finalize() {
         if (it == m_times.end() || it->second <= 0) continue;
         std::printf("%-60s %12.3f\n", name.c_str(), m_times[name] / it->second);
     }
+    if (!m_targets.empty()) std::printf("\n%-48s %10s %12s\n", "target", "measured", "limit");
+    for (const Target& t : m_targets) {
+        const auto n = m_times.find(t.numerator);
+        const auto d = m_times.find(t.denominator);
+        if (n == m_times.end() || d == m_times.end() || d->second <= 0.0) continue;
+        const double value = n->second / d->second;
+        if (t.limit <= 0.0) {
+            std::printf("%-48s %10.2f %12s\n", t.label.c_str(), value, "(report)");
+            continue;
+        }
+        const bool met = t.atLeast ? value >= t.limit : value <= t.limit;
+        std::printf("%-48s %10.2f %4s %7.2f %s\n", t.label.c_str(), value, t.atLeast ? ">=" : "<=", t.limit,
+                    met ? "ok" : "MISSED");
+    }
     ConsoleReporter::Finalize();
 }
 
