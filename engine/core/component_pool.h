@@ -6,12 +6,12 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cassert>
 #include <concepts>
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <type_traits>
 #include <vector>
 
 namespace engine {
@@ -156,6 +156,7 @@ public:
         } else {
             index = m_slotCount++;
             if (blockOf(index) == m_blocks.size()) addBlock(world);
+            new (&record(index)) ComponentRecord{};
         }
         ComponentRecord& r = record(index);
         const std::uint32_t generation = r.generation;
@@ -239,33 +240,17 @@ public:
     }
 
 private:
-    // Slots sit in blocks that double in size from 16 until a block fills kComponentBlockAlign, so a class
-    // with a few components costs little and one with many is walked in long runs. Blocks never move, so
-    // neither do their slots. Records sit apart from the components: a pass does not stream them.
-    static constexpr std::uint32_t kFirstBlock = 16;
+    // Slots sit in blocks of one aligned span each, so a class with many components is walked in long
+    // runs, and blocks never move, so neither do their slots. Records sit apart from the components, so a
+    // pass does not stream them. Memory is only touched as slots are used: a class with a few components
+    // costs a page or two, not a block.
     static constexpr std::size_t kHead = std::max<std::size_t>(64, alignof(T)); // head, rounded to a line
     // Every component must start inside the aligned span for the head to be found from it.
-    static constexpr std::uint32_t kFullBlock =
+    static constexpr std::uint32_t kBlockSlots =
         static_cast<std::uint32_t>(std::max<std::size_t>(1, (kComponentBlockAlign - kHead) / sizeof(T)));
-    static constexpr std::uint32_t kDoublings = [] {
-        std::uint32_t n = 0;
-        while ((kFirstBlock << n) < kFullBlock)
-            ++n;
-        return n;
-    }();
-    static constexpr std::uint32_t kTailStart = kFirstBlock * ((1u << kDoublings) - 1);
-
-    static std::uint32_t blockOf(std::uint32_t index) {
-        if (index >= kTailStart) return kDoublings + (index - kTailStart) / kFullBlock;
-        return static_cast<std::uint32_t>(std::bit_width(index / kFirstBlock + 1)) - 1;
-    }
+    static std::uint32_t blockOf(std::uint32_t index) { return index / kBlockSlots; }
     static std::uint32_t blockStart(std::size_t block) {
-        if (block >= kDoublings)
-            return kTailStart + static_cast<std::uint32_t>(block - kDoublings) * kFullBlock;
-        return kFirstBlock * ((1u << block) - 1);
-    }
-    static std::uint32_t blockCapacity(std::size_t block) {
-        return block >= kDoublings ? kFullBlock : kFirstBlock << block;
+        return static_cast<std::uint32_t>(block) * kBlockSlots;
     }
 
     struct FreeBlock {
@@ -274,17 +259,23 @@ private:
             ::operator delete (head, std::align_val_t{kComponentBlockAlign});
         }
     };
+    struct FreeRecords {
+        // Records are made as their slots are first used, and need no destructor.
+        static_assert(std::is_trivially_destructible_v<ComponentRecord>);
+        void operator()(ComponentRecord* records) const { ::operator delete(records); }
+    };
     struct Block {
         std::unique_ptr<ComponentBlock, FreeBlock> head;
-        std::unique_ptr<ComponentRecord[]> records;
+        std::unique_ptr<ComponentRecord, FreeRecords> records;
         std::byte* objects() const { return reinterpret_cast<std::byte*>(head.get()) + kHead; }
     };
 
     void addBlock(World& world) {
-        const std::uint32_t capacity = blockCapacity(m_blocks.size());
-        void* memory = ::operator new (kHead + capacity * sizeof(T), std::align_val_t{kComponentBlockAlign});
+        void* memory =
+            ::operator new (kHead + kBlockSlots * sizeof(T), std::align_val_t{kComponentBlockAlign});
         Block block{std::unique_ptr<ComponentBlock, FreeBlock>(new (memory) ComponentBlock{}),
-                    std::make_unique<ComponentRecord[]>(capacity)};
+                    std::unique_ptr<ComponentRecord, FreeRecords>(static_cast<ComponentRecord*>(
+                        ::operator new(kBlockSlots * sizeof(ComponentRecord))))};
         block.head->world = &world;
         block.head->info = &m_info;
         block.head->type = typeId<T>();
@@ -306,7 +297,7 @@ private:
             for (std::size_t block = 0; blockStart(block) < n; ++block) {
                 const std::size_t first = blockStart(block);
                 std::byte* objects = m_blocks[block].objects();
-                const std::size_t count = std::min<std::size_t>(n - first, blockCapacity(block));
+                const std::size_t count = std::min<std::size_t>(n - first, kBlockSlots);
                 for (std::size_t i = 0; i < count; ++i) {
                     if (list.hasHoles() && !components[first + i]) continue;
                     f(*std::launder(reinterpret_cast<T*>(objects + i * sizeof(T))));
@@ -324,7 +315,7 @@ private:
 
     ComponentRecord& record(std::uint32_t index) const {
         const std::uint32_t block = blockOf(index);
-        return m_blocks[block].records[index - blockStart(block)];
+        return m_blocks[block].records.get()[index - blockStart(block)];
     }
     std::byte* address(std::uint32_t index) const {
         const std::uint32_t block = blockOf(index);
