@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -17,9 +18,23 @@ public:
         ConsoleReporter::ReportRuns(runs);
         for (const Run& r : runs)
             if (r.run_type == Run::RT_Iteration && !r.error_occurred)
-                times[r.benchmark_name()] = r.real_accumulated_time / static_cast<double>(r.iterations);
+                m_runs[r.run_name.function_name].push_back(r.real_accumulated_time /
+                                                           static_cast<double>(r.iterations));
     }
-    std::map<std::string, double> times;
+    // By registered name, without the settings Google Benchmark appends. A benchmark run several times
+    // counts by its median, so one disturbed repetition sets no figure.
+    std::map<std::string, double> times() const {
+        std::map<std::string, double> out;
+        for (auto [name, seconds] : m_runs) {
+            std::sort(seconds.begin(), seconds.end());
+            const std::size_t mid = seconds.size() / 2;
+            out[name] = seconds.size() % 2 ? seconds[mid] : (seconds[mid - 1] + seconds[mid]) / 2.0;
+        }
+        return out;
+    }
+
+private:
+    std::map<std::string, std::vector<double>> m_runs;
 };
 
 struct Ratio {
@@ -48,15 +63,21 @@ constexpr Ratio kRatios[] = {
 
 int main(int argc, char** argv) {
     physbench::countBulletAllocations();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    // Repeated benchmarks run shuffled among the others, so a noisy neighbour hits both sides of a ratio.
+    std::vector<char*> args(argv, argv + argc);
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave.data());
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    const std::map<std::string, double> times = reporter.times();
     std::printf("\n%-40s %10s %12s\n", "ratio", "measured", "target");
     for (const Ratio& r : kRatios) {
-        const auto n = reporter.times.find(r.numerator);
-        const auto d = reporter.times.find(r.denominator);
-        if (n == reporter.times.end() || d == reporter.times.end() || d->second <= 0.0) continue;
+        const auto n = times.find(r.numerator);
+        const auto d = times.find(r.denominator);
+        if (n == times.end() || d == times.end() || d->second <= 0.0) continue;
         const double value = n->second / d->second;
         const bool met = r.limit <= 0.0 || (r.atLeast ? value >= r.limit : value <= r.limit);
         if (r.limit > 0.0)

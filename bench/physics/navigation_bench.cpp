@@ -173,9 +173,11 @@ void buildBench(benchmark::State& state) {
 }
 
 const bool kRegistered = [] {
+    // Short runs: each side is the median of several, shuffled among the other benchmarks.
     for (const bool ours : {false, true})
         benchmark::RegisterBenchmark(ours ? "path/ours" : "path/raw", pathBench, ours)
-            ->Unit(benchmark::kMicrosecond);
+            ->Unit(benchmark::kMicrosecond)
+            ->Repetitions(5);
     for (const int n : {16, 64})
         benchmark::RegisterBenchmark(("crowd/" + std::to_string(n)).c_str(), crowdBench, n)
             ->Unit(benchmark::kMicrosecond)

@@ -203,11 +203,15 @@ const bool kRegistered = [] {
             benchmark::RegisterBenchmark(name.c_str(), overlapBench, n, brute)->Unit(benchmark::kMicrosecond);
         }
     }
+    // Half a second of steps on a shared machine varies by a tenth or more from run to run: each step
+    // figure is the median of several runs, each on a pile of its own.
     for (const int n : {500, 2000})
         for (const bool awake : {true, false}) {
             const std::string name =
                 std::string("step/") + (awake ? "awake/" : "settled/") + std::to_string(n);
-            benchmark::RegisterBenchmark(name.c_str(), stepBench, n, awake)->Unit(benchmark::kMicrosecond);
+            benchmark::RegisterBenchmark(name.c_str(), stepBench, n, awake)
+                ->Unit(benchmark::kMicrosecond)
+                ->Repetitions(5);
         }
     return true;
 }();

@@ -8,7 +8,13 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstddef>
+#include <memory>
+#include <new>
+#include <utility>
+#include <vector>
 
 namespace engine {
 
@@ -80,6 +86,108 @@ btDefaultCollisionConstructionInfo poolSizes() {
     return info;
 }
 
+// Bullet's island pass sorts the manifolds by island each step with a quicksort that takes the middle
+// one as pivot. The dispatcher keeps them in the order they were made, in runs (every body on the
+// ground, then every body on the one below it), so the middle one is the smallest island and the sort
+// turns quadratic. Handed manifolds already in island order, it stays at n log n.
+class IslandOrderedWorld final : public btDiscreteDynamicsWorld {
+public:
+    using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+
+    void solveConstraints(btContactSolverInfo& info) override {
+        orderManifoldsByIsland();
+        btDiscreteDynamicsWorld::solveConstraints(info);
+    }
+
+private:
+    // Bullet's island of a manifold: its first body's, or the second's if the first has none (static).
+    static int islandOf(const btPersistentManifold& m) {
+        const int tag = m.getBody0()->getIslandTag();
+        return tag >= 0 ? tag : m.getBody1()->getIslandTag();
+    }
+
+    // A stable counting sort on the islands Bullet has just worked out for this step.
+    void orderManifoldsByIsland() {
+        const int count = m_dispatcher1->getNumManifolds();
+        btPersistentManifold** manifolds = m_dispatcher1->getInternalManifoldPointer();
+        m_keys.resize(static_cast<std::size_t>(count));
+        for (int i = 0; i < count; ++i)
+            m_keys[i] = islandOf(*manifolds[i]) + 1; // no island (-1) first
+        if (std::is_sorted(m_keys.begin(), m_keys.end())) return;
+        m_starts.assign(static_cast<std::size_t>(*std::max_element(m_keys.begin(), m_keys.end())) + 2, 0);
+        for (const int key : m_keys)
+            ++m_starts[key + 1];
+        for (std::size_t k = 1; k < m_starts.size(); ++k)
+            m_starts[k] += m_starts[k - 1];
+        m_sorted.resize(static_cast<std::size_t>(count));
+        for (int i = 0; i < count; ++i)
+            m_sorted[m_starts[m_keys[i]]++] = manifolds[i];
+        for (int i = 0; i < count; ++i) {
+            manifolds[i] = m_sorted[i];
+            manifolds[i]->m_index1a = i; // the dispatcher finds a manifold's slot by it on release
+        }
+    }
+
+    std::vector<int> m_keys, m_starts;
+    std::vector<btPersistentManifold*> m_sorted;
+};
+
+// Blocks of slots for the Bullet objects every step reads, so objects made one after another sit side
+// by side: on a heap fragmented by a long game they would be scattered, and a step's cost per body
+// would then grow with the number of bodies. Freed slots are used again first.
+template <std::size_t Size>
+class Arena {
+public:
+    Arena() = default;
+    Arena(const Arena&) = delete;
+    Arena& operator=(const Arena&) = delete;
+
+    template <class T, class... Args>
+    T* make(Args&&... args) {
+        static_assert(sizeof(T) <= sizeof(Slot) && alignof(T) <= alignof(Slot));
+        if (m_free.empty()) grow();
+        void* slot = m_free.back();
+        m_free.pop_back();
+        return new (slot) T(std::forward<Args>(args)...);
+    }
+    template <class T>
+    void release(T* object) {
+        object->~T();
+        m_free.push_back(object);
+    }
+
+private:
+    static constexpr std::size_t kPerBlock = 64;
+    struct alignas(16) Slot { // Bullet's alignment
+        std::byte bytes[Size];
+    };
+    void grow() {
+        m_blocks.push_back(std::make_unique<Slot[]>(kPerBlock));
+        for (std::size_t i = kPerBlock; i-- > 0;) // handed out in address order
+            m_free.push_back(&m_blocks.back()[i]);
+    }
+    std::vector<std::unique_ptr<Slot[]>> m_blocks;
+    std::vector<void*> m_free;
+};
+
+// Gives an object back to the arena it came from, or deletes it if it came from the heap.
+template <class A>
+struct ReturnTo {
+    A* arena = nullptr;
+    template <class T>
+    void operator()(T* object) const {
+        if (arena)
+            arena->release(object);
+        else
+            delete object;
+    }
+};
+
+using BodyArena = Arena<sizeof(btRigidBody)>;
+using ShapeArena = Arena<std::max({sizeof(btBoxShape), sizeof(btSphereShape), sizeof(btCapsuleShape),
+                                   sizeof(btCapsuleShapeX), sizeof(btCapsuleShapeZ)})>;
+using ShapePtr = std::unique_ptr<btCollisionShape, ReturnTo<ShapeArena>>;
+
 } // namespace
 
 struct PhysicsWorld::State {
@@ -91,7 +199,7 @@ struct PhysicsWorld::State {
         ShapeParams params;
         bool built = false;
         std::unique_ptr<btTriangleMesh> mesh;
-        std::unique_ptr<btCollisionShape> shape;
+        ShapePtr shape;
         std::unique_ptr<btCollisionObject> object; // static shapes, triggers and meshes have their own
         std::uint32_t body = kNoIndex;
         btTransform local = btTransform::getIdentity(); // placement in the body
@@ -101,7 +209,7 @@ struct PhysicsWorld::State {
         bool alive = false;
         std::uint32_t generation = 0;
         RigidBody* component = nullptr;
-        std::unique_ptr<btRigidBody> body;
+        std::unique_ptr<btRigidBody, ReturnTo<BodyArena>> body;
         std::unique_ptr<btCompoundShape> compound;
         std::unique_ptr<btDefaultMotionState> motion;
         std::vector<std::uint32_t> solids;    // compound children, in child order
@@ -123,8 +231,49 @@ struct PhysicsWorld::State {
         Vec3 point{0.f};
         Vec3 normal{0.f}; // from b towards a
         bool trigger = false;
+        std::uint32_t seen = 0; // the step that last found it touching
         bool before(const Pair& o) const { return seqA != o.seqA ? seqA < o.seqA : seqB < o.seqB; }
-        bool same(const Pair& o) const { return seqA == o.seqA && seqB == o.seqB; }
+    };
+    // Where each pair sits in `pairs`, looked up by its two shapes: open addressing over positions, so
+    // matching a step's contacts with the last step's costs the same per contact at any count.
+    class PairIndex {
+    public:
+        std::uint32_t find(const std::vector<Pair>& pairs, ShapeHandle a, ShapeHandle b) const {
+            if (m_slots.empty()) return kNoIndex;
+            for (std::size_t i = home(a, b);; i = (i + 1) & (m_slots.size() - 1)) {
+                if (m_slots[i] == 0) return kNoIndex;
+                const Pair& p = pairs[m_slots[i] - 1];
+                if (p.a == a && p.b == b) return m_slots[i] - 1;
+            }
+        }
+        // Adds the last pair; the table is kept at most half full.
+        void addLast(const std::vector<Pair>& pairs) {
+            if (2 * pairs.size() > m_slots.size())
+                rebuild(pairs);
+            else
+                place(pairs.back(), static_cast<std::uint32_t>(pairs.size()));
+        }
+        // Keeps its capacity, so a count seen before costs no allocation.
+        void rebuild(const std::vector<Pair>& pairs) {
+            const std::size_t need = std::bit_ceil(std::max<std::size_t>(64, 2 * pairs.size()));
+            if (m_slots.size() < need) m_slots.resize(need);
+            std::fill(m_slots.begin(), m_slots.end(), 0u);
+            for (std::size_t i = 0; i < pairs.size(); ++i)
+                place(pairs[i], static_cast<std::uint32_t>(i + 1));
+        }
+
+    private:
+        std::size_t home(ShapeHandle a, ShapeHandle b) const {
+            const std::uint64_t key = (std::uint64_t{a.index} << 32) | b.index;
+            return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & (m_slots.size() - 1);
+        }
+        void place(const Pair& p, std::uint32_t slot) {
+            std::size_t i = home(p.a, p.b);
+            while (m_slots[i] != 0)
+                i = (i + 1) & (m_slots.size() - 1);
+            m_slots[i] = slot;
+        }
+        std::vector<std::uint32_t> m_slots; // position in pairs + 1; 0 is free
     };
     struct Event {
         Pair pair;
@@ -144,20 +293,27 @@ struct PhysicsWorld::State {
     btCollisionDispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
-    btDiscreteDynamicsWorld dynamics{&dispatcher, &broadphase, &solver, &config};
+    IslandOrderedWorld dynamics{&dispatcher, &broadphase, &solver, &config};
     btEmptyShape emptyShape;
     btSphereShape probeShape{1.f};
     btCollisionObject probe;
 
+    // Before the shapes and bodies, which give their Bullet objects back to them.
+    ShapeArena shapeArena;
+    BodyArena bodyArena;
     std::vector<Shape> shapes;
     std::vector<std::uint32_t> freeShapes;
     std::vector<Body> bodies;
     std::vector<std::uint32_t> freeBodies;
-    std::vector<Pair> pairs, current;
+    std::vector<Pair> pairs; // touching after the last step
+    PairIndex pairIndex;
+    bool pairIndexStale = false;
+    std::uint32_t contactStep = 0;
     std::vector<Event> events;
     std::vector<std::pair<ShapeHandle, ShapeHandle>> ignored;
     std::vector<std::uint32_t> found;
     bool dirty = false;
+    bool bodiesChanged = false; // since the last sync
     bool rebuilt = false;
 
     // --- lookups -------------------------------------------------------------------------------
@@ -177,6 +333,9 @@ struct PhysicsWorld::State {
         const int index = object.getUserIndex2();
         if (object.getUserIndex() == kShapeObject) return static_cast<std::uint32_t>(index);
         if (object.getUserIndex() != kBodyObject) return kNoIndex;
+        // A body of one shape collides with that shape's own, which carries its slot.
+        if (const int own = object.getCollisionShape()->getUserIndex(); own >= 0)
+            return static_cast<std::uint32_t>(own);
         const Body& b = bodies[static_cast<std::size_t>(index)];
         if (b.solids.empty()) return kNoIndex;
         const bool compound = b.compound && b.body->getCollisionShape() == b.compound.get();
@@ -214,6 +373,15 @@ struct PhysicsWorld::State {
             if (b.alive && b.body) b.velocityBefore = toVec(b.body->getLinearVelocity());
     }
 
+    // A body on the shape's own entity stays the nearest whatever the hierarchy does, so only a body
+    // added or removed sends such a shape up its parents again.
+    std::uint32_t currentOwner(const Shape& s) const {
+        if (!bodiesChanged && s.body != kNoIndex && bodies[s.body].alive &&
+            bodies[s.body].component->entity() == s.collider->entity())
+            return s.body;
+        return ownerOf(*s.collider);
+    }
+
     // The nearest enabled Rigidbody on the shape's entity or up its parents.
     std::uint32_t ownerOf(const Collider& c) const {
         const std::uint32_t rigidType = typeId<RigidBody>();
@@ -229,21 +397,26 @@ struct PhysicsWorld::State {
     }
 
     // --- building ----------------------------------------------------------------------------
-    std::unique_ptr<btCollisionShape> makeShape(Shape& s) {
+    template <class T, class... Args>
+    ShapePtr primitive(Args&&... args) {
+        return {shapeArena.make<T>(std::forward<Args>(args)...), {&shapeArena}};
+    }
+
+    ShapePtr makeShape(Shape& s) {
         const ShapeParams& p = s.params;
         switch (p.kind) {
         case ShapeKind::Box:
-            return std::make_unique<btBoxShape>(toBt(p.extents));
+            return primitive<btBoxShape>(toBt(p.extents));
         case ShapeKind::Plane:
-            return std::make_unique<btBoxShape>(toBt(p.extents));
+            return primitive<btBoxShape>(toBt(p.extents));
         case ShapeKind::Sphere:
-            return std::make_unique<btSphereShape>(p.extents.x);
+            return primitive<btSphereShape>(p.extents.x);
         case ShapeKind::Capsule: {
             const float radius = p.extents.x;
             const float cylinder = std::max(0.f, 2.f * (p.extents.y - radius));
-            if (p.axis == Axis::X) return std::make_unique<btCapsuleShapeX>(radius, cylinder);
-            if (p.axis == Axis::Z) return std::make_unique<btCapsuleShapeZ>(radius, cylinder);
-            return std::make_unique<btCapsuleShape>(radius, cylinder);
+            if (p.axis == Axis::X) return primitive<btCapsuleShapeX>(radius, cylinder);
+            if (p.axis == Axis::Z) return primitive<btCapsuleShapeZ>(radius, cylinder);
+            return primitive<btCapsuleShape>(radius, cylinder);
         }
         case ShapeKind::Mesh: {
             const auto& mesh = static_cast<const MeshCollider&>(*s.collider);
@@ -256,7 +429,7 @@ struct PhysicsWorld::State {
                 s.mesh->addTriangle(vertex(mesh.triangles[t]), vertex(mesh.triangles[t + 1]),
                                     vertex(mesh.triangles[t + 2]));
             if (s.mesh->getNumTriangles() == 0) return nullptr;
-            return std::make_unique<btBvhTriangleMeshShape>(s.mesh.get(), true);
+            return ShapePtr(new btBvhTriangleMeshShape(s.mesh.get(), true));
         }
         }
         return nullptr;
@@ -388,8 +561,9 @@ struct PhysicsWorld::State {
                 shape->calculateLocalInertia(b.mass, inertia);
         }
         if (!b.body) {
-            b.body = std::make_unique<btRigidBody>(
-                btRigidBody::btRigidBodyConstructionInfo(b.mass, nullptr, shape, inertia));
+            b.body = {bodyArena.make<btRigidBody>(
+                          btRigidBody::btRigidBodyConstructionInfo(b.mass, nullptr, shape, inertia)),
+                      {&bodyArena}};
         } else {
             b.body->setCollisionShape(shape);
             b.body->setMassProps(b.mass, inertia);
@@ -471,9 +645,10 @@ struct PhysicsWorld::State {
             Shape& s = shapes[i];
             if (!s.alive) continue;
             const ShapeParams params = s.collider->shapeParams(s.collider->transform().lossyScale());
-            const std::uint32_t owner = ownerOf(*s.collider);
+            const std::uint32_t owner = currentOwner(s);
             if (!s.built || params != s.params || owner != s.body) rebuildShape(i, params, owner);
         }
+        bodiesChanged = false;
         for (std::uint32_t i = 0; i < bodies.size(); ++i) {
             Body& b = bodies[i];
             if (!b.alive) continue;
@@ -530,50 +705,79 @@ struct PhysicsWorld::State {
 
     // --- contacts ------------------------------------------------------------------------------
     void findContacts() {
-        current.clear();
-        const int manifolds = dispatcher.getNumManifolds();
-        for (int m = 0; m < manifolds; ++m) {
-            const btPersistentManifold& manifold = *dispatcher.getManifoldByIndexInternal(m);
-            for (int p = 0; p < manifold.getNumContacts(); ++p) {
-                const btManifoldPoint& point = manifold.getContactPoint(p);
-                if (point.getDistance() > kContactSlop) continue;
-                std::uint32_t a = shapeAt(*manifold.getBody0(), point.m_index0);
-                std::uint32_t b = shapeAt(*manifold.getBody1(), point.m_index1);
-                if (a == kNoIndex || b == kNoIndex || a == b) continue;
-                Vec3 normal = toVec(point.m_normalWorldOnB);
-                if (shapes[a].seq > shapes[b].seq) {
-                    std::swap(a, b);
-                    normal = -normal;
-                }
-                Pair pair;
-                pair.seqA = shapes[a].seq;
-                pair.seqB = shapes[b].seq;
-                pair.a = handleOf(a);
-                pair.b = handleOf(b);
-                pair.point = toVec(point.getPositionWorldOnB());
-                pair.normal = normal;
-                pair.trigger = shapes[a].params.trigger || shapes[b].params.trigger;
-                current.push_back(pair);
-            }
-        }
-        std::sort(current.begin(), current.end(), [](const Pair& x, const Pair& y) { return x.before(y); });
-        current.erase(std::unique(current.begin(), current.end(),
-                                  [](const Pair& x, const Pair& y) { return x.same(y); }),
-                      current.end());
-
+        ++contactStep;
         events.clear();
-        std::size_t i = 0, j = 0;
-        while (i < current.size() || j < pairs.size()) {
-            if (j == pairs.size() || (i < current.size() && current[i].before(pairs[j]))) {
-                addEvent(current[i++], true);
-            } else if (i == current.size() || pairs[j].before(current[i])) {
-                addEvent(pairs[j++], false);
-            } else {
-                ++i;
-                ++j;
-            }
+        if (pairIndexStale) pairIndex.rebuild(pairs);
+        pairIndexStale = false;
+        const int manifolds = dispatcher.getNumManifolds();
+        for (int m = 0; m < manifolds; ++m)
+            noteTouches(*dispatcher.getManifoldByIndexInternal(m));
+        endUntouched();
+        std::sort(events.begin(), events.end(),
+                  [](const Event& x, const Event& y) { return x.pair.before(y.pair); });
+    }
+
+    void noteTouches(const btPersistentManifold& manifold) {
+        // Only a compound's points can name different shapes; otherwise the first touching one says all.
+        const bool onePair = !manifold.getBody0()->getCollisionShape()->isCompound() &&
+                             !manifold.getBody1()->getCollisionShape()->isCompound();
+        int child0 = -2, child1 = -2; // the child pair of the last touching point
+        for (int p = 0; p < manifold.getNumContacts(); ++p) {
+            const btManifoldPoint& point = manifold.getContactPoint(p);
+            if (point.getDistance() > kContactSlop) continue;
+            if (point.m_index0 == child0 && point.m_index1 == child1) continue; // the same two shapes
+            child0 = point.m_index0;
+            child1 = point.m_index1;
+            notePoint(shapeAt(*manifold.getBody0(), child0), shapeAt(*manifold.getBody1(), child1), point);
+            if (onePair) return;
         }
-        pairs.swap(current);
+    }
+
+    void notePoint(std::uint32_t a, std::uint32_t b, const btManifoldPoint& point) {
+        if (a == kNoIndex || b == kNoIndex || a == b) return;
+        Vec3 normal = toVec(point.m_normalWorldOnB);
+        if (shapes[a].seq > shapes[b].seq) {
+            std::swap(a, b);
+            normal = -normal;
+        }
+        touch(a, b, toVec(point.getPositionWorldOnB()), normal);
+    }
+
+    // The pair's first point in a step is the one it reports; a pair not touching before enters.
+    void touch(std::uint32_t a, std::uint32_t b, const Vec3& point, const Vec3& normal) {
+        const std::uint32_t at = pairIndex.find(pairs, handleOf(a), handleOf(b));
+        if (at != kNoIndex) {
+            Pair& known = pairs[at];
+            if (known.seen == contactStep) return;
+            known.seen = contactStep;
+            known.point = point;
+            known.normal = normal;
+            return;
+        }
+        Pair& pair = pairs.emplace_back();
+        pair.seqA = shapes[a].seq;
+        pair.seqB = shapes[b].seq;
+        pair.a = handleOf(a);
+        pair.b = handleOf(b);
+        pair.point = point;
+        pair.normal = normal;
+        pair.trigger = shapes[a].params.trigger || shapes[b].params.trigger;
+        pair.seen = contactStep;
+        pairIndex.addLast(pairs);
+        addEvent(pair, true);
+    }
+
+    void endUntouched() {
+        const auto untouched = [&](const Pair& p) { return p.seen != contactStep; };
+        bool any = false;
+        for (const Pair& p : pairs)
+            if (untouched(p)) {
+                addEvent(p, false);
+                any = true;
+            }
+        if (!any) return;
+        std::erase_if(pairs, untouched);
+        pairIndex.rebuild(pairs);
     }
 
     void addEvent(const Pair& pair, bool enter) {
@@ -643,7 +847,7 @@ struct PhysicsWorld::State {
     struct OverlapQuery;
 
     void forgetPairsOf(ShapeHandle h) {
-        std::erase_if(pairs, [&](const Pair& p) { return p.a == h || p.b == h; });
+        if (std::erase_if(pairs, [&](const Pair& p) { return p.a == h || p.b == h; })) pairIndexStale = true;
         std::erase_if(ignored, [&](const auto& p) { return p.first == h || p.second == h; });
     }
 };
@@ -943,6 +1147,7 @@ BodyHandle PhysicsWorld::addBody(RigidBody& component) {
     b.component = &component;
     b.dirty = true;
     s.dirty = true;
+    s.bodiesChanged = true;
     return {i, b.generation};
 }
 
@@ -967,6 +1172,7 @@ void PhysicsWorld::removeBody(BodyHandle handle) {
     b->generation = generation;
     s.freeBodies.push_back(handle.index);
     s.dirty = true;
+    s.bodiesChanged = true;
 }
 
 ShapeHandle PhysicsWorld::addShape(Collider& collider) {

@@ -91,6 +91,22 @@ TEST_F(ContactEvents, ShapeOnChildBelongsToTheParentBodyAndBothHear) {
     EXPECT_EQ(events, (Events{"foot enter ground", "body enter ground"}));
 }
 
+TEST_F(ContactEvents, EachShapeOfACompoundBodyEntersOnItsOwn) {
+    ground();
+    Entity body = world().createEntity("body");
+    body.transform().setPosition({0.f, 1.f, 0.f});
+    body.addComponent<RigidBody>();
+    for (const auto& [name, x] : {std::pair{"left", -1.f}, std::pair{"right", 1.f}}) {
+        Entity foot = world().createEntity(name, body);
+        foot.transform().setLocalPosition({x, -0.5f, 0.f});
+        foot.addComponent<BoxCollider>().size = Vec3(0.5f);
+        logContacts(foot);
+    }
+    seconds(2.0);
+    EXPECT_EQ(events, (Events{"left enter ground", "right enter ground"}));
+    EXPECT_EQ(physics->contactCount(), 2u);
+}
+
 TEST_F(ContactEvents, SimultaneousContactsGoOutInCreationOrder) {
     ground();
     // Created in one order, placed so they land in the same step whatever the pointer values.

@@ -156,3 +156,28 @@ TEST_F(Bodies, FrozenRotationKeepsACharacterUpright) {
             EXPECT_GT(turned, 10.f);
     }
 }
+
+TEST_F(Bodies, AShapeBelongsToTheNearestBodyAsTheHierarchyChanges) {
+    Entity a = world().createEntity("a");
+    RigidBody& bodyA = a.addComponent<RigidBody>();
+    Entity b = world().createEntity("b");
+    b.transform().setPosition({10.f, 0.f, 0.f});
+    RigidBody& bodyB = b.addComponent<RigidBody>();
+    Entity part = world().createEntity("part", a);
+    const Collider& shape = part.addComponent<BoxCollider>();
+    for (RigidBody* body : {&bodyA, &bodyB})
+        body->useGravity = false;
+    step();
+    EXPECT_EQ(shape.attachedRigidbody(), &bodyA);
+    part.transform().setParent(b);
+    step();
+    EXPECT_EQ(shape.attachedRigidbody(), &bodyB) << "moved under another body";
+    part.transform().setParent(Entity{});
+    step();
+    EXPECT_EQ(shape.attachedRigidbody(), nullptr) << "a root without a body is static";
+    RigidBody& own = part.addComponent<RigidBody>();
+    own.useGravity = false;
+    part.transform().setParent(a);
+    step();
+    EXPECT_EQ(shape.attachedRigidbody(), &own) << "its own entity's body is nearer than its parent's";
+}
