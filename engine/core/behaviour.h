@@ -41,11 +41,10 @@ struct TriggerContact;
 // tick pass streams only the components' own fields.
 struct ComponentRecord {
     EntityId entity;
-    ComponentId id;
+    ComponentId id; // its generation is the slot's, bumped when the component goes
     std::uint64_t seq = 0;
     std::uint32_t timerCount = 0;
     std::uint32_t sequenceCount = 0;
-    std::uint32_t generation = 0; // of the slot, bumped when its component goes
     bool alive = false;
     bool enabled = true;
     bool created = false;

@@ -22,21 +22,21 @@ enum class Step : std::uint8_t { PhysicsTick, FrameTick, LateTick, Gui, Count };
 inline constexpr std::size_t kStepCount = static_cast<std::size_t>(Step::Count);
 
 template <class T>
-concept HasPhysicsTick = requires(T& t, float dt) {
+concept HasPhysicsTick = requires(T& t) {
     t.onPhysicsTick();
 }
 || requires(T& t, float dt) {
     t.onPhysicsTick(dt);
 };
 template <class T>
-concept HasFrameTick = requires(T& t, float dt) {
+concept HasFrameTick = requires(T& t) {
     t.onFrameTick();
 }
 || requires(T& t, float dt) {
     t.onFrameTick(dt);
 };
 template <class T>
-concept HasLateTick = requires(T& t, float dt) {
+concept HasLateTick = requires(T& t) {
     t.onLateTick();
 }
 || requires(T& t, float dt) {
@@ -150,21 +150,19 @@ public:
 
     Behaviour* create(World& world, EntityId entity, std::uint64_t seq) override {
         std::uint32_t index;
+        std::uint32_t generation = 0; // a new slot's record is raw memory until here
         if (!m_free.empty()) {
             index = m_free.back();
             m_free.pop_back();
+            generation = record(index).id.generation;
         } else {
             index = m_slotCount++;
             if (blockOf(index) == m_blocks.size()) addBlock(world);
-            new (&record(index)) ComponentRecord{};
         }
-        ComponentRecord& r = record(index);
-        const std::uint32_t generation = r.generation;
-        r = ComponentRecord{};
+        ComponentRecord& r = *new (&record(index)) ComponentRecord{};
         r.entity = entity;
         r.id = {typeId<T>(), index, generation};
         r.seq = seq;
-        r.generation = generation;
         r.alive = true;
         T* component = new (address(index)) T();
         // The record is found from the component's address, which needs the base at its start.
@@ -178,7 +176,7 @@ public:
         assert(r.alive);
         object(index)->~T();
         r.alive = false;
-        ++r.generation;
+        ++r.id.generation;
         m_free.push_back(index);
         --m_live;
     }
@@ -190,7 +188,7 @@ public:
     T* get(std::uint32_t index, std::uint32_t generation) const {
         if (index >= m_slotCount) return nullptr;
         const ComponentRecord& r = record(index);
-        return r.alive && r.generation == generation ? object(index) : nullptr;
+        return r.alive && r.id.generation == generation ? object(index) : nullptr;
     }
 
     bool ticksIn(Step step) const override { return engine::ticksIn<T>(step); }
