@@ -11,7 +11,10 @@ void RatioReporter::ReportRuns(const std::vector<Run>& runs) {
         const bool single = r.run_type == Run::RT_Iteration && r.repetitions <= 1;
         const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
         if (!single && !median) continue;
-        std::string name = r.run_name.str();
+        // By registered name and arguments, without the settings Google Benchmark appends (repeats,
+        // iterations), so a target names a benchmark as it was registered.
+        std::string name = r.run_name.function_name;
+        if (!r.run_name.args.empty()) name += "/" + r.run_name.args;
         if (!m_times.count(name)) m_order.push_back(name);
         m_times[name] = r.GetAdjustedCPUTime();
     }
