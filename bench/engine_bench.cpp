@@ -40,6 +40,9 @@ struct Ticker : Behaviour {
     void onFrameTick(float dt) { body.step(dt); }
 };
 
+// A component carries nothing of the engine's, so both sides stream the same bytes.
+static_assert(sizeof(Ticker<0>) == sizeof(Plain));
+
 template <int Kind>
 struct PhysicsTicker : Behaviour {
     Plain body;

@@ -68,9 +68,9 @@ public:
     void PlayFromStart(const std::string& state) { playFromStart(state); }
     void SetSpeed(float value) { speed = value; }
 
-    void onStart() override;
-    void onEnable() override;
-    void onDisable() override { m_resetOnEnable = true; }
+    void onStart();
+    void onEnable();
+    void onDisable() { m_resetOnEnable = true; }
     void onFrameTick();
 
     static void describe(Describe<Animator>& d) {

@@ -39,8 +39,8 @@ public:
     void UnPause() { unPause(); }
     void PlayOneShot(const std::string& name) { playOneShot(ClipRef{name}); }
 
-    void onEnable() override;
-    void onDisable() override { stop(); }
+    void onEnable();
+    void onDisable() { stop(); }
 
     static void describe(Describe<AudioSource>& d) {
         d.field("clip", &AudioSource::clip)

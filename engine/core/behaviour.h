@@ -1,22 +1,29 @@
-// The base of every component: the engine-driven steps, the entity it sits on, its timers and sequences.
+// The base of every component: the entity it sits on, its timers and sequences. The engine-driven steps
+// are members a class declares, public, by these names; a class that leaves a step out costs it nothing.
 //
 // How the words used for the game's behaviour map to the steps, everywhere in the code:
 // clang-format off
-//   "initialised", "created", "wakes"                       -> onCreate()
-//   "activated", "enabled", "each time it becomes active"   -> onEnable() (and onDisable() when it stops)
-//   "start step", "start-up", "first becomes active"        -> onStart()
-//   "physics tick", "frame tick", "late tick", "GUI pass"   -> onPhysicsTick(), onFrameTick(), onLateTick(), onGui()
-//   "removed", "destroyed"                                  -> onRemove()
+//   "initialised", "created", "wakes"                       -> void onCreate()
+//   "activated", "enabled", "each time it becomes active"   -> void onEnable() (and void onDisable() when it stops)
+//   "start step", "start-up", "first becomes active"        -> void onStart()
+//   "physics tick", "frame tick", "late tick", "GUI pass"   -> void onPhysicsTick(), onFrameTick(), onLateTick(), onGui()
+//   "removed", "destroyed"                                  -> void onRemove()
+//   contacts                                                -> void onCollisionEnter(const Collision&), onCollisionExit,
+//                                                              onTriggerEnter(const TriggerContact&), onTriggerExit
 // clang-format on
 //
 // onCreate runs once, when the entity is first active in the hierarchy (also if the component is disabled).
 // onEnable runs each time the component is enabled and its entity active; onStart once, before its first
-// tick. The tick steps are not virtual: a class that declares `void onFrameTick()` (and so on) is put on that
-// step's update list, dispatched without virtual calls; a class without one costs that step nothing. A tick
-// may take the step's duration instead, `void onFrameTick(float dt)`: the same value as
+// tick. None of the steps is virtual: the class's pool finds them when it is made, so a component carries
+// no vtable pointer and a pass streams only its fields. A class that declares a tick is put on that step's
+// update list. A tick may take the step's duration instead, `void onFrameTick(float dt)`: the same value as
 // world().time().deltaTime() (the fixed step in the physics tick), read once for the whole pass rather than
 // by every component. Within a step, classes run by execution order (then class name), and components of a
 // class by creation.
+//
+// A class that other component classes derive from, and that lookups should find them as (getComponent,
+// findFirst, findAll), says so with `using Family = ThatClass;`; its subclasses inherit the alias. Only
+// one level: a lookup by a subclass finds that subclass alone.
 #pragma once
 
 #include "engine/core/entity.h"
@@ -30,6 +37,7 @@
 namespace engine {
 
 class World;
+class Behaviour;
 class ClassInfo;
 struct Services;
 template <class T>
@@ -54,12 +62,27 @@ struct ComponentRecord {
     bool removing = false;
 };
 
+// The steps a class declares, as functions taking the component; a step it leaves out is null.
+struct ComponentHooks {
+    void (*onCreate)(Behaviour&) = nullptr;
+    void (*onEnable)(Behaviour&) = nullptr;
+    void (*onDisable)(Behaviour&) = nullptr;
+    void (*onStart)(Behaviour&) = nullptr;
+    void (*onRemove)(Behaviour&) = nullptr;
+    void (*onCollisionEnter)(Behaviour&, const Collision&) = nullptr;
+    void (*onCollisionExit)(Behaviour&, const Collision&) = nullptr;
+    void (*onTriggerEnter)(Behaviour&, const TriggerContact&) = nullptr;
+    void (*onTriggerExit)(Behaviour&, const TriggerContact&) = nullptr;
+};
+
 // Components live in blocks aligned to kComponentBlockAlign, each starting with this head, so a component
-// finds its world and its record from its own address and carries no engine data but its vtable pointer.
+// finds its world, class and record from its own address and carries no engine data at all.
 struct ComponentBlock {
     World* world = nullptr;
     const ClassInfo* info = nullptr;
+    const ComponentHooks* hooks = nullptr;
     std::uint32_t type = 0;
+    std::uint32_t family = 0;           // the type of the class's Family, or its own
     ComponentRecord* records = nullptr; // the block's own, by index in the block
     const std::byte* objects = nullptr;
     std::uint64_t inverseSize = 0; // ceil(2^32 / object size): an offset times this, >> 32, is the index
@@ -71,17 +94,6 @@ public:
     Behaviour() = default;
     Behaviour(const Behaviour&) = delete;
     Behaviour& operator=(const Behaviour&) = delete;
-    virtual ~Behaviour() = default;
-
-    virtual void onCreate() {}
-    virtual void onEnable() {}
-    virtual void onDisable() {}
-    virtual void onStart() {}
-    virtual void onRemove() {}
-    virtual void onCollisionEnter(const Collision&) {}
-    virtual void onCollisionExit(const Collision&) {}
-    virtual void onTriggerEnter(const TriggerContact&) {}
-    virtual void onTriggerExit(const TriggerContact&) {}
 
     Entity entity() const;
     Transform transform() const { return entity().transform(); }
@@ -89,6 +101,7 @@ public:
     Services& services() const;
     ComponentId id() const { return record().id; }
     std::uint32_t type() const { return block().type; } // id().type, without reaching the record
+    std::uint32_t family() const { return block().family; }
 
     bool enabled() const { return record().enabled; }
     void setEnabled(bool enabled);
@@ -120,6 +133,15 @@ public:
     void stopAllSequences();
 
     std::uint64_t creationSeq() const { return record().seq; }
+
+    // The engine's way into a step of the component's class, e.g. runHook<&ComponentHooks::onCreate>().
+    template <auto Hook, class... Args>
+    void runHook(const Args&... args) {
+        if (const auto hook = block().hooks->*Hook) hook(*this, args...);
+    }
+
+protected:
+    ~Behaviour() = default; // components are destroyed by their pool, which knows their class
 
 private:
     friend class World;

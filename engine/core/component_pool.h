@@ -64,6 +64,75 @@ constexpr bool ticksIn(Step step) {
     return false;
 }
 
+// A step as a function on the base that calls T's, or null when T does not declare it. `call` is a
+// captureless lambda whose return type names the step, so it is invocable only when T has it.
+template <class T, class... Args>
+constexpr auto stepOf(auto call) -> void (*)(Behaviour&, const Args&...) {
+    if constexpr (std::is_invocable_v<decltype(call), T&, const Args&...>)
+        return [](Behaviour& c, const Args&... args) { decltype(call){}(static_cast<T&>(c), args...); };
+    else
+        return nullptr;
+}
+
+// A member named as a step that the engine cannot call: private, or with the wrong signature.
+// clang-format off
+template <class T>
+concept MisdeclaredStep =
+    (requires { &T::onCreate; } && !requires(T& t) { t.onCreate(); }) ||
+    (requires { &T::onEnable; } && !requires(T& t) { t.onEnable(); }) ||
+    (requires { &T::onDisable; } && !requires(T& t) { t.onDisable(); }) ||
+    (requires { &T::onStart; } && !requires(T& t) { t.onStart(); }) ||
+    (requires { &T::onRemove; } && !requires(T& t) { t.onRemove(); }) ||
+    (requires { &T::onCollisionEnter; } && !requires(T& t, const Collision& e) { t.onCollisionEnter(e); }) ||
+    (requires { &T::onCollisionExit; } && !requires(T& t, const Collision& e) { t.onCollisionExit(e); }) ||
+    (requires { &T::onTriggerEnter; } && !requires(T& t, const TriggerContact& e) { t.onTriggerEnter(e); }) ||
+    (requires { &T::onTriggerExit; } && !requires(T& t, const TriggerContact& e) { t.onTriggerExit(e); });
+// clang-format on
+
+template <class T>
+constexpr ComponentHooks hooksOf() {
+    static_assert(!MisdeclaredStep<T>, "a lifecycle step of this class has the wrong signature");
+    return {
+        .onCreate = stepOf<T>([](auto& t) -> decltype(t.onCreate()) { t.onCreate(); }),
+        .onEnable = stepOf<T>([](auto& t) -> decltype(t.onEnable()) { t.onEnable(); }),
+        .onDisable = stepOf<T>([](auto& t) -> decltype(t.onDisable()) { t.onDisable(); }),
+        .onStart = stepOf<T>([](auto& t) -> decltype(t.onStart()) { t.onStart(); }),
+        .onRemove = stepOf<T>([](auto& t) -> decltype(t.onRemove()) { t.onRemove(); }),
+        .onCollisionEnter = stepOf<T, Collision>(
+            [](auto& t, const auto& e) -> decltype(t.onCollisionEnter(e)) { t.onCollisionEnter(e); }),
+        .onCollisionExit = stepOf<T, Collision>(
+            [](auto& t, const auto& e) -> decltype(t.onCollisionExit(e)) { t.onCollisionExit(e); }),
+        .onTriggerEnter = stepOf<T, TriggerContact>(
+            [](auto& t, const auto& e) -> decltype(t.onTriggerEnter(e)) { t.onTriggerEnter(e); }),
+        .onTriggerExit = stepOf<T, TriggerContact>(
+            [](auto& t, const auto& e) -> decltype(t.onTriggerExit(e)) { t.onTriggerExit(e); }),
+    };
+}
+template <class T>
+inline constexpr ComponentHooks kHooks = hooksOf<T>();
+
+// Lookups by a class that declares itself a Family also find its subclasses.
+template <class T>
+concept FamilyRoot = requires {
+    typename T::Family;
+}
+&&std::is_same_v<typename T::Family, T>;
+template <class T>
+std::uint32_t familyId() {
+    if constexpr (requires { typename T::Family; })
+        return typeId<typename T::Family>();
+    else
+        return typeId<T>();
+}
+// Whether a component answers a lookup by T.
+template <class T>
+bool isA(const Behaviour& c) {
+    if constexpr (FamilyRoot<T>)
+        return c.family() == typeId<T>();
+    else
+        return c.type() == typeId<T>();
+}
+
 // Components on a step, kept in creation order. Leaving marks a hole so a pass in progress is safe;
 // joining waits in a side list until the next pass begins.
 class UpdateList {
@@ -244,8 +313,9 @@ private:
     // costs a page or two, not a block.
     static constexpr std::size_t kHead = std::max<std::size_t>(64, alignof(T)); // head, rounded to a line
     // Every component must start inside the aligned span for the head to be found from it.
-    static constexpr std::uint32_t kBlockSlots =
-        static_cast<std::uint32_t>(std::max<std::size_t>(1, (kComponentBlockAlign - kHead) / sizeof(T)));
+    // Tiny classes are capped so their records stay a modest array.
+    static constexpr std::uint32_t kBlockSlots = static_cast<std::uint32_t>(
+        std::clamp<std::size_t>((kComponentBlockAlign - kHead) / sizeof(T), 1, 4096));
     static std::uint32_t blockOf(std::uint32_t index) { return index / kBlockSlots; }
     static std::uint32_t blockStart(std::size_t block) {
         return static_cast<std::uint32_t>(block) * kBlockSlots;
@@ -276,7 +346,9 @@ private:
                         ::operator new(kBlockSlots * sizeof(ComponentRecord))))};
         block.head->world = &world;
         block.head->info = &m_info;
+        block.head->hooks = &kHooks<T>;
         block.head->type = typeId<T>();
+        block.head->family = familyId<T>();
         block.head->records = block.records.get();
         block.head->objects = block.objects();
         block.head->inverseSize = ((std::uint64_t{1} << 32) + sizeof(T) - 1) / sizeof(T);

@@ -124,7 +124,7 @@ void World::activationBatch(std::vector<Behaviour*>& batch) {
         if (c->record().removing || !entityActive(*this, *c)) continue;
         if (!c->record().created) {
             c->record().created = true;
-            c->onCreate();
+            c->runHook<&ComponentHooks::onCreate>();
         }
         if (c->record().enabled && !c->record().enabledNow && entityActive(*this, *c)) enableOne(*c);
     }
@@ -147,13 +147,13 @@ void World::enableOne(Behaviour& c) {
         c.record().startQueued = true;
         m_pendingStarts.push_back(&c);
     }
-    c.onEnable();
+    c.runHook<&ComponentHooks::onEnable>();
 }
 
 void World::disableOne(Behaviour& c) {
     c.record().enabledNow = false;
     if (c.record().started) m_pools[c.type()]->leaveTicks(&c);
-    c.onDisable();
+    c.runHook<&ComponentHooks::onDisable>();
 }
 
 void World::flushStarts() {
@@ -165,7 +165,7 @@ void World::flushStarts() {
             c->record().startQueued = false;
             if (!c->record().enabledNow || c->record().started || c->record().removing) continue;
             c->record().started = true;
-            c->onStart();
+            c->runHook<&ComponentHooks::onStart>();
             if (c->record().enabledNow) m_pools[c->type()]->joinTicks(c);
         }
         m_startBatch.clear();
@@ -180,7 +180,7 @@ void World::setComponentEnabled(Behaviour& c, bool enabled) {
     if (enabled) {
         if (!c.record().created) {
             c.record().created = true;
-            c.onCreate();
+            c.runHook<&ComponentHooks::onCreate>();
         }
         if (c.record().enabled && !c.record().enabledNow) enableOne(c);
     } else if (c.record().enabledNow) {
@@ -476,7 +476,7 @@ void World::destroyNow(EntityId id, bool runLifecycle) {
         for (Behaviour* c : components)
             if (c->record().enabledNow) disableOne(*c);
         for (Behaviour* c : components)
-            if (c->record().created) c->onRemove();
+            if (c->record().created) c->runHook<&ComponentHooks::onRemove>();
     }
     detachFromParent(id);
     for (Behaviour* c : components) {
@@ -509,7 +509,7 @@ void World::destroyComponentNow(Behaviour& c, bool runLifecycle) {
     if (!r) return;
     if (runLifecycle) {
         if (c.record().enabledNow) disableOne(c);
-        if (c.record().created) c.onRemove();
+        if (c.record().created) c.runHook<&ComponentHooks::onRemove>();
     } else if (c.record().enabledNow && c.record().started) {
         m_pools[c.type()]->leaveTicks(&c);
     }

@@ -28,8 +28,8 @@ T* World::findFirst() const {
     for (const EntityRecord& r : m_entities) {
         if (!r.alive || !r.activeInHierarchy || (best && r.seq > bestSeq)) continue;
         for (Behaviour* c : r.components)
-            if (auto* t = dynamic_cast<T*>(c)) {
-                best = t;
+            if (isA<T>(*c)) {
+                best = static_cast<T*>(c);
                 bestSeq = r.seq;
                 break;
             }
@@ -44,7 +44,7 @@ void World::findAll(std::vector<T*>& out, bool includeInactive) const {
     for (const EntityRecord& r : m_entities) {
         if (!r.alive || r.staged || (!includeInactive && !r.activeInHierarchy)) continue;
         for (Behaviour* c : r.components)
-            if (auto* t = dynamic_cast<T*>(c)) found.emplace_back(c->creationSeq(), t);
+            if (isA<T>(*c)) found.emplace_back(c->creationSeq(), static_cast<T*>(c));
     }
     std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& [seq, t] : found)
@@ -55,13 +55,8 @@ template <class T>
 T* Entity::getComponent() const {
     const World::EntityRecord* r = m_world ? m_world->record(m_id) : nullptr;
     if (!r) return nullptr;
-    const std::uint32_t type = typeId<T>();
     for (Behaviour* c : r->components)
-        if (c->type() == type) return static_cast<T*>(c);
-    if constexpr (std::is_polymorphic_v<T>) {
-        for (Behaviour* c : r->components)
-            if (auto* t = dynamic_cast<T*>(c)) return t;
-    }
+        if (isA<T>(*c)) return static_cast<T*>(c);
     return nullptr;
 }
 
@@ -80,7 +75,7 @@ void Entity::getComponentsInChildren(std::vector<T*>& out, bool includeInactive)
     if (!valid() || (!includeInactive && !activeInHierarchy())) return;
     const World::EntityRecord* r = m_world->record(m_id);
     for (Behaviour* c : r->components)
-        if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
+        if (isA<T>(*c)) out.push_back(static_cast<T*>(c));
     for (const EntityId child : r->children)
         Entity(m_world, child).getComponentsInChildren<T>(out, includeInactive);
 }

@@ -15,7 +15,7 @@ public:
     float period = 1.f;
     int blinks = 0; // how many times the timer has fired
 
-    void onStart() override;
+    void onStart();
     void Blink();
     static void describe(Describe<Blinker>& d);
 };

@@ -16,7 +16,7 @@ public:
     float step = 1.f;
     std::string message = "Countdown done";
 
-    void onStart() override;
+    void onStart();
     static void describe(Describe<Countdown>& d);
 
 private:

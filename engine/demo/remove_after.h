@@ -12,7 +12,7 @@ class RemoveAfter : public Behaviour {
 public:
     float delay = 1.f;
 
-    void onStart() override;
+    void onStart();
     static void describe(Describe<RemoveAfter>& d);
 };
 

@@ -40,9 +40,9 @@ public:
     Vec3 velocity() const;
 
     AgentHandle handle() const { return m_handle; }
-    void onEnable() override;
-    void onDisable() override;
-    ~NavMeshAgent() override;
+    void onEnable();
+    void onDisable();
+    ~NavMeshAgent();
     static void describe(Describe<NavMeshAgent>& d);
 
 private:

@@ -36,6 +36,7 @@ struct ShapeParams {
 
 class Collider : public Behaviour {
 public:
+    using Family = Collider; // getComponent<Collider>() finds any shape
     bool isTrigger = false;
     Vec3 center{0.f};
 
@@ -44,9 +45,9 @@ public:
     ShapeHandle handle() const { return m_handle; }
     virtual ShapeParams shapeParams(const Vec3& scale) const = 0;
 
-    void onEnable() override;
-    void onDisable() override;
-    ~Collider() override;
+    void onEnable();
+    void onDisable();
+    virtual ~Collider();
 
 private:
     friend class PhysicsWorld;

@@ -807,14 +807,17 @@ struct PhysicsWorld::State {
         const auto send = [&](Entity target) {
             if (e.pair.trigger) {
                 const TriggerContact contact{theirs, theirs->entity(), mine};
-                sendTo(target,
-                       [&](Behaviour& c) { e.enter ? c.onTriggerEnter(contact) : c.onTriggerExit(contact); });
+                sendTo(target, [&](Behaviour& c) {
+                    e.enter ? c.runHook<&ComponentHooks::onTriggerEnter>(contact)
+                            : c.runHook<&ComponentHooks::onTriggerExit>(contact);
+                });
             } else {
                 const Collision collision{theirs,  theirs->entity(), bodyComponent(other.index),
                                           mine,    e.pair.point,     normal,
                                           relative};
                 sendTo(target, [&](Behaviour& c) {
-                    e.enter ? c.onCollisionEnter(collision) : c.onCollisionExit(collision);
+                    e.enter ? c.runHook<&ComponentHooks::onCollisionEnter>(collision)
+                            : c.runHook<&ComponentHooks::onCollisionExit>(collision);
                 });
             }
         };

@@ -47,9 +47,9 @@ public:
     bool isSleeping() const;
 
     BodyHandle handle() const { return m_handle; }
-    void onEnable() override;
-    void onDisable() override;
-    ~RigidBody() override;
+    void onEnable();
+    void onDisable();
+    ~RigidBody();
     static void describe(Describe<RigidBody>& d);
 
 private:

@@ -30,8 +30,8 @@ public:
     void ClearParticles() { m_particles.clear(); }
     void SetEmit(bool on) { emit = on; }
 
-    void onEnable() override { m_particles.setCapacity(static_cast<std::size_t>(std::max(maxParticles, 0))); }
-    void onDisable() override { m_particles.clear(); }
+    void onEnable() { m_particles.setCapacity(static_cast<std::size_t>(std::max(maxParticles, 0))); }
+    void onDisable() { m_particles.clear(); }
     void onFrameTick();
 
     static void describe(Describe<ParticleEmitter>& d) {

@@ -37,8 +37,8 @@ public:
     void Emit(int count) { emit(count); }
     void EnableEmission(bool on) { emissionEnabled = on; }
 
-    void onEnable() override;
-    void onDisable() override;
+    void onEnable();
+    void onDisable();
     void onFrameTick();
 
     static void describe(Describe<ParticleSystem>& d) {

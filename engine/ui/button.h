@@ -29,7 +29,7 @@ public:
     Color tint() const;
 
     void SetInteractable(bool value) { interactable = value; }
-    void onDisable() override { m_pressed = false; }
+    void onDisable() { m_pressed = false; }
 
     static void describe(Describe<Button>& d) {
         d.field("interactable", &Button::interactable)

@@ -40,7 +40,7 @@ public:
     FilledQuad filledQuad(const PixelRect& rect) const;
 
     void SetFillAmount(float amount) { setFillAmount(amount); }
-    void onCreate() override { setFillAmount(fillAmount); }
+    void onCreate() { setFillAmount(fillAmount); }
 
     static void describe(Describe<Image>& d) {
         d.field("picture", &Image::picture)

@@ -20,7 +20,7 @@ public:
     void pointerDown();
     void pointerUp();
 
-    void onDisable() override { pointerUp(); }
+    void onDisable() { pointerUp(); }
 
     static void describe(Describe<PointerHandler>& d) {
         d.field("onPointerDown", &PointerHandler::onPointerDown)

@@ -23,7 +23,7 @@ public:
     void addListener(std::function<void(float)> listener) { m_listeners.push_back(std::move(listener)); }
 
     void SetValue(float v) { setValue(v); }
-    void onCreate() override;
+    void onCreate();
 
     static void describe(Describe<Slider>& d) {
         d.field("minValue", &Slider::minValue)

@@ -10,7 +10,7 @@ namespace game {
 class addCalling : public engine::Behaviour {
 public:
     int placement = 0;
-    void onEnable() override;
+    void onEnable();
     void showinterstiial();
     static void describe(engine::Describe<addCalling>& d);
 
@@ -20,8 +20,8 @@ private:
 
 class initialize : public engine::Behaviour {
 public:
-    void onEnable() override;
-    void onDisable() override;
+    void onEnable();
+    void onDisable();
     void init();
     static void describe(engine::Describe<initialize>& d);
 

@@ -20,9 +20,9 @@ public:
     static inline bool isInit = false;
     static engine::BannerView& bannerView(); // created once per process
 
-    void onCreate() override;
-    void onEnable() override;
-    void onDisable() override;
+    void onCreate();
+    void onEnable();
+    void onDisable();
 
     void showInter(int name);
     void showRewarded(int name, Callback _successCallback);

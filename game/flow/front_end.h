@@ -25,7 +25,7 @@ public:
 
     static constexpr int kMenuFrameRate = 60;
 
-    void onEnable() override;
+    void onEnable();
     void onFrameTick();
     void PlayBtn();
     void Exit();
@@ -50,14 +50,14 @@ public:
     std::vector<Ads> adsArray;
     int random = 0;
 
-    void onEnable() override; // draws a new promoted app each time the dialog shows
+    void onEnable(); // draws a new promoted app each time the dialog shows
     void OnAdsButtonClick();
     static void describe(engine::Describe<ExitDialog>& d);
 };
 
 class LoadMainMenu : public engine::Behaviour {
 public:
-    void onEnable() override;
+    void onEnable();
 };
 
 } // namespace game

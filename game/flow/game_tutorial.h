@@ -15,7 +15,7 @@ public:
     bool nextMsg = false;
     int x = 0;
 
-    void onEnable() override;
+    void onEnable();
     void ShowInstruction(int count);
     engine::Sequence NextMessage(int count);
     static void describe(engine::Describe<GameTutorial>& d);
@@ -24,7 +24,7 @@ public:
 // Starts a melee enemy's AI a moment (in game time) after the enemy itself.
 class ActiveScripts : public engine::Behaviour {
 public:
-    void onEnable() override;
+    void onEnable();
     engine::Sequence EnableAI();
 };
 

@@ -28,8 +28,8 @@ public:
     engine::Entity miniMap;
     std::vector<engine::Ref<engine::AudioSource>> allAudioSource;
 
-    void onCreate() override; // takes the spawned hero; the spawner's creation step runs first
-    void onEnable() override; // level start
+    void onCreate(); // takes the spawned hero; the spawner's creation step runs first
+    void onEnable(); // level start
 
     void OnLevelCheck();
     void GameTimer();

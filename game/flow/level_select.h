@@ -23,7 +23,7 @@ public:
     std::shared_ptr<engine::SceneLoad> async;
     engine::Ref<engine::Slider> FillBar;
 
-    void onEnable() override;
+    void onEnable();
     void onFrameTick();
 
     void LevelStatus();

@@ -18,7 +18,7 @@ public:
 
     static constexpr const char* kAcceptedKey = "Accepted";
 
-    void onEnable() override;
+    void onEnable();
     void onAccept();
     void PP();
     static void describe(engine::Describe<PrivacyPolicy>& d);

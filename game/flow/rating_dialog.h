@@ -20,7 +20,7 @@ public:
     static constexpr int RATING_RESPONSE_LATER = 2;
     static constexpr int RATING_RESPONSE_NO = 3;
 
-    void onEnable() override;
+    void onEnable();
     void showDilaog();
     void HideDilaog();
     void eventHandler(const std::string& btnTag);
@@ -32,7 +32,7 @@ class RateUsScript : public engine::Behaviour {
 public:
     engine::Address Link;
 
-    void onEnable() override;
+    void onEnable();
     void openLink();
     static void describe(engine::Describe<RateUsScript>& d);
 

@@ -14,13 +14,13 @@ public:
     static constexpr float kReferenceWidth = 800.f;
     static constexpr float kReferenceHeight = 480.f;
 
-    void onEnable() override;
+    void onEnable();
     static void describe(engine::Describe<GuiScale>& d);
 };
 
 class HideMouse : public engine::Behaviour {
 public:
-    void onEnable() override;
+    void onEnable();
 };
 
 } // namespace game

@@ -21,7 +21,7 @@ public:
     float currentEnemyHealth = 0.f;
     engine::Ref<kits::MeleeAIController> currentEnemyController;
 
-    void onTriggerEnter(const engine::TriggerContact& contact) override;
+    void onTriggerEnter(const engine::TriggerContact& contact);
     engine::Sequence CheckEnemyHealth();
 
     static void describe(engine::Describe<DemageEnemy>& d);

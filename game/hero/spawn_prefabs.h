@@ -37,8 +37,8 @@ public:
     int webCount = 0;
     engine::Ref<engine::Text> webCountText;
 
-    void onCreate() override; // spawns the hero before anything else reads it
-    void onFrameTick();       // the beam input
+    void onCreate();    // spawns the hero before anything else reads it
+    void onFrameTick(); // the beam input
 
     void Magic(int superHero);
     void NormalTimeScale();

@@ -15,6 +15,7 @@ enum class MeleeState : std::uint8_t { Idle, Chase, Attack, Dead };
 
 class MeleeAIController : public engine::Behaviour {
 public:
+    using Family = MeleeAIController; // lookups find the game's subclass as the controller
     float maxHealth = 100.f;
     float currentHealth = 100.f;
     float attackDamage = 10.f;
@@ -27,6 +28,7 @@ public:
     engine::Entity target; // the current target
 
     MeleeAIController() = default;
+    virtual ~MeleeAIController() = default;
 
     void takeDamage(float amount);
     // Chooses the target for this frame; the first step of every frame's routine.
@@ -36,8 +38,8 @@ public:
 
     MeleeState state() const { return m_state; }
 
-    void onCreate() override;
-    void onDisable() override;
+    void onCreate();
+    void onDisable();
     void onFrameTick();
 
     template <class Self>

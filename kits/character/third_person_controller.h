@@ -19,11 +19,12 @@ namespace kits {
 
 class ThirdPersonController : public engine::Behaviour {
 public:
-    float walkSpeed = 2.5f;  // m/s at full stick
-    float runSpeed = 6.f;    // m/s while the run button or Shift is held
-    float turnSpeed = 720.f; // degrees per second toward the way it moves
-    float jumpSpeed = 6.f;   // m/s upward at take-off
-    float gravity = 20.f;    // m/s^2, without a Rigidbody (a body falls by the physics world's gravity)
+    using Family = ThirdPersonController; // lookups find the game's subclass as the controller
+    float walkSpeed = 2.5f;               // m/s at full stick
+    float runSpeed = 6.f;                 // m/s while the run button or Shift is held
+    float turnSpeed = 720.f;              // degrees per second toward the way it moves
+    float jumpSpeed = 6.f;                // m/s upward at take-off
+    float gravity = 20.f; // m/s^2, without a Rigidbody (a body falls by the physics world's gravity)
     float maxHealth = 100.f;
     float currentHealth = 100.f;
     float punchDamage = 10.f;
@@ -42,6 +43,7 @@ public:
     std::string deathMessage = "You are Dead!";
 
     ThirdPersonController() = default;
+    virtual ~ThirdPersonController() = default;
 
     // --- operations -------------------------------------------------------------------------
     void Punch();
@@ -62,9 +64,9 @@ public:
     engine::Vec3 moveVelocity() const { return m_moveVelocity; } // planar, m/s, this frame
     float yaw() const { return m_yaw; }
 
-    void onCreate() override;
-    void onStart() override;
-    void onDisable() override;
+    void onCreate();
+    void onStart();
+    void onDisable();
     void onFrameTick();
 
     template <class Self>

@@ -27,7 +27,7 @@ public:
     bool dragging() const { return m_touchId >= 0 || m_pointerDrag; }
     engine::Vec2 dragOrigin() const { return m_origin; } // pixels, for drawing the stick
 
-    void onDisable() override;
+    void onDisable();
     void onFrameTick();
     void onGui(); // the stick under the finger while it drags
 

@@ -16,9 +16,9 @@ public:
     std::string buttonName = "Fire1";
     std::string key; // a key name such as "J", read at start; empty: touch only
 
-    void onStart() override;
+    void onStart();
     void onFrameTick();
-    void onDisable() override;
+    void onDisable();
 
     static void describe(engine::Describe<TouchButton>& d) {
         d.field("buttonName", &TouchButton::buttonName).field("key", &TouchButton::key);

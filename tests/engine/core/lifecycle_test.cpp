@@ -13,11 +13,11 @@ std::vector<std::string> g_calls;
 
 struct Probe : Behaviour {
     std::string label = "probe";
-    void onCreate() override { g_calls.push_back(label + ".create"); }
-    void onEnable() override { g_calls.push_back(label + ".enable"); }
-    void onDisable() override { g_calls.push_back(label + ".disable"); }
-    void onStart() override { g_calls.push_back(label + ".start"); }
-    void onRemove() override { g_calls.push_back(label + ".remove"); }
+    void onCreate() { g_calls.push_back(label + ".create"); }
+    void onEnable() { g_calls.push_back(label + ".enable"); }
+    void onDisable() { g_calls.push_back(label + ".disable"); }
+    void onStart() { g_calls.push_back(label + ".start"); }
+    void onRemove() { g_calls.push_back(label + ".remove"); }
     void onPhysicsTick() { g_calls.push_back(label + ".physics"); }
     void onFrameTick() { g_calls.push_back(label + ".frame"); }
     void onLateTick() { g_calls.push_back(label + ".late"); }
@@ -26,6 +26,12 @@ struct Probe : Behaviour {
 
 struct Early : Probe {};
 struct Late : Probe {};
+// A subclass that declares a step replaces the base's, as an override would; the rest it inherits.
+struct Quiet : Probe {
+    Quiet() { label = "quiet"; }
+    void onEnable() { g_calls.push_back(label + ".quiet-enable"); }
+    void onFrameTick() {}
+};
 
 class Lifecycle : public ::testing::Test {
 protected:
@@ -34,6 +40,7 @@ protected:
         t.registry.add<Probe>("Probe");
         t.registry.add<Early>("Early", -100);
         t.registry.add<Late>("Late", 100);
+        t.registry.add<Quiet>("Quiet");
         t.make();
     }
     World& world() { return *t.world; }
@@ -142,4 +149,13 @@ TEST_F(Lifecycle, AReEnabledComponentTicksInCreationOrderAgain) {
     world().frame(0);
     const std::vector<std::string> frameTicks(g_calls.begin(), g_calls.begin() + 3);
     EXPECT_EQ(frameTicks, (std::vector<std::string>{"a.frame", "b.frame", "c.frame"}));
+}
+
+TEST_F(Lifecycle, ASubclassRunsItsOwnStepsAndInheritsTheOthers) {
+    Entity e = world().createEntity("e");
+    e.addComponent<Quiet>();
+    world().frame(0);
+    e.setActive(false);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"quiet.create", "quiet.quiet-enable", "quiet.start",
+                                                 "quiet.late", "quiet.disable"}));
 }

@@ -20,6 +20,15 @@ struct Receiver : Behaviour {
 
 struct Marker : Behaviour {};
 
+// A class lookups find its subclasses as, and one they do not.
+struct Controller : Behaviour {
+    using Family = Controller;
+};
+struct HeroLike : Controller {};
+struct EnemyLike : Controller {};
+struct Plain : Behaviour {};
+struct PlainChild : Plain {};
+
 struct DescribedTwice : Behaviour {
     void Hit() {}
     static void describe(Describe<DescribedTwice>& d) {
@@ -32,6 +41,11 @@ protected:
     void SetUp() override {
         t.registry.add<Receiver>("Receiver");
         t.registry.add<Marker>("Marker");
+        t.registry.add<Controller>("Controller");
+        t.registry.add<HeroLike>("HeroLike");
+        t.registry.add<EnemyLike>("EnemyLike");
+        t.registry.add<Plain>("Plain");
+        t.registry.add<PlainChild>("PlainChild");
         World& w = t.make();
         player = w.createEntity("Player");
         weapon = w.createEntity("weapon", player);
@@ -74,6 +88,23 @@ TEST_F(Lookups, ComponentsOnSelfChildrenParentsAndInTheScene) {
     EXPECT_EQ(w().findFirst<Receiver>(), nullptr);
     EXPECT_EQ(player.getComponentInChildren<Receiver>(), nullptr);
     EXPECT_NE(player.getComponentInChildren<Receiver>(true), nullptr);
+}
+
+TEST_F(Lookups, AFamilyFindsItsSubclassesAndASubclassOnlyItself) {
+    HeroLike& hero = player.addComponent<HeroLike>();
+    EnemyLike& enemy = other.addComponent<EnemyLike>();
+    Controller& base = weapon.addComponent<Controller>();
+    EXPECT_EQ(player.getComponent<Controller>(), &hero);
+    EXPECT_EQ(player.getComponent<EnemyLike>(), nullptr);
+    EXPECT_EQ(weapon.getComponent<HeroLike>(), nullptr) << "the base is not its subclass";
+    EXPECT_EQ(bullet.getComponentInParent<Controller>(), &base);
+    EXPECT_EQ(w().findFirst<EnemyLike>(), &enemy);
+    std::vector<Controller*> all;
+    w().findAll(all);
+    EXPECT_EQ(all, (std::vector<Controller*>{&hero, &enemy, &base})) << "in creation order";
+
+    other.addComponent<PlainChild>();
+    EXPECT_EQ(other.getComponent<Plain>(), nullptr) << "without a Family, a lookup is by the class itself";
 }
 
 TEST_F(Lookups, MessagesReachEveryReceiverAndReportMissingOnes) {

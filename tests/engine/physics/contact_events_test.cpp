@@ -11,7 +11,7 @@ class ContactEvents : public PhysicsTest {};
 
 // Disables the other shape from inside its enter callback.
 struct DisableOther : Behaviour {
-    void onCollisionEnter(const Collision& c) override { c.collider->setEnabled(false); }
+    void onCollisionEnter(const Collision& c) { c.collider->setEnabled(false); }
 };
 
 } // namespace
@@ -34,7 +34,7 @@ TEST_F(ContactEvents, CollisionCarriesOtherShapeBodyPointAndNormal) {
     Entity b = ball("ball", {0.f, 1.f, 0.f});
     struct Probe : Behaviour {
         std::vector<Collision> seen;
-        void onCollisionEnter(const Collision& c) override { seen.push_back(c); }
+        void onCollisionEnter(const Collision& c) { seen.push_back(c); }
     };
     t.registry.add<Probe>("Probe");
     Probe& probe = world().createEntity("probe-holder").addComponent<Probe>(); // receives nothing

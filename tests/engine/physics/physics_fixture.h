@@ -22,10 +22,10 @@ struct ContactLog : engine::Behaviour {
     void write(const char* kind, const engine::Entity& other) {
         out->push_back(entity().name() + " " + kind + " " + other.name());
     }
-    void onCollisionEnter(const engine::Collision& c) override { write("enter", c.entity); }
-    void onCollisionExit(const engine::Collision& c) override { write("exit", c.entity); }
-    void onTriggerEnter(const engine::TriggerContact& c) override { write("trigger-enter", c.entity); }
-    void onTriggerExit(const engine::TriggerContact& c) override { write("trigger-exit", c.entity); }
+    void onCollisionEnter(const engine::Collision& c) { write("enter", c.entity); }
+    void onCollisionExit(const engine::Collision& c) { write("exit", c.entity); }
+    void onTriggerEnter(const engine::TriggerContact& c) { write("trigger-enter", c.entity); }
+    void onTriggerExit(const engine::TriggerContact& c) { write("trigger-exit", c.entity); }
 };
 
 class PhysicsTest : public ::testing::Test {

@@ -18,9 +18,9 @@ struct Probe : Behaviour {
     Entity target;
     ClipRef clip;
     TemplateRef spawn;
-    void onCreate() override { g_events.push_back(entity().name() + ".create"); }
-    void onEnable() override { g_events.push_back(entity().name() + ".enable"); }
-    void onStart() override { g_events.push_back(entity().name() + ".start"); }
+    void onCreate() { g_events.push_back(entity().name() + ".create"); }
+    void onEnable() { g_events.push_back(entity().name() + ".enable"); }
+    void onStart() { g_events.push_back(entity().name() + ".start"); }
     static void describe(Describe<Probe>& d) {
         d.field("count", &Probe::count).field("target", &Probe::target).field("clip", &Probe::clip);
         d.field("spawn", &Probe::spawn);
