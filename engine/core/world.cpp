@@ -20,7 +20,9 @@ World::World(const ClassRegistry& registry)
 }
 
 World::~World() {
-    // Components go first, without their steps: the world is going away, not the game.
+    // Components go first, without their steps: the world is going away, not the game. Timers and
+    // sequences go at once rather than one owner at a time.
+    m_scheduler.clear();
     for (std::uint32_t i = 0; i < m_entities.size(); ++i)
         if (m_entities[i].alive && !record(m_entities[i].parent))
             destroyNow({i, m_entities[i].generation}, false);

@@ -7,8 +7,18 @@
 namespace engine {
 
 Scheduler::~Scheduler() {
+    clear();
+}
+
+void Scheduler::clear() {
     for (SequenceRecord& r : m_sequences)
         if (r.handle) r.handle.destroy();
+    m_sequences.clear();
+    m_order.clear();
+    m_freeSequences.clear();
+    m_liveSequences = 0;
+    m_timers.clear();
+    m_deadTimers = 0;
 }
 
 void Scheduler::reserve(std::size_t timers, std::size_t sequences) {
@@ -29,7 +39,7 @@ void Scheduler::cancelTimers(const Behaviour& owner) {
             t.owner = nullptr;
             ++m_deadTimers;
         }
-    if (!m_inRun) compactTimers();
+    // Compacting here would make removing many components quadratic; the next pass compacts.
 }
 
 bool Scheduler::hasTimers(const Behaviour& owner) const {
@@ -90,16 +100,16 @@ void Scheduler::finish(SequenceRecord& r) {
     m_freeSequences.push_back(static_cast<std::uint32_t>(&r - m_sequences.data()));
 }
 
-bool Scheduler::ready(SequenceRecord& r) {
-    if (m_time.frameCount() <= r.suspendedFrame) return false;
+bool Scheduler::ready(const SequenceRecord& r, const Now& now) {
+    if (now.frame <= r.suspendedFrame) return false;
     switch (r.kind) {
     case WaitKind::None:
     case WaitKind::Frame:
         return true;
     case WaitKind::GameTime:
-        return m_time.gameNs() >= r.untilNs;
+        return now.gameNs >= r.untilNs;
     case WaitKind::RealTime:
-        return m_time.realNs() >= r.untilNs;
+        return now.realNs >= r.untilNs;
     case WaitKind::Condition: {
         const WaitState& w = r.handle.promise().wait;
         return w.condition(w.conditionState);
@@ -130,7 +140,6 @@ void Scheduler::resume(std::size_t index) {
 }
 
 void Scheduler::run() {
-    m_inRun = true;
     const std::int64_t now = m_time.gameNs();
     for (std::size_t i = 0, n = m_timers.size(); i < n; ++i) {
         // Re-read each time round: a callback may start timers and grow the vector.
@@ -148,13 +157,14 @@ void Scheduler::run() {
         }
     }
 
+    // The clocks stand still during the pass; read once, as a sequence's code may write anything.
+    const Now clocks{m_time.frameCount(), now, m_time.realNs()};
     for (std::size_t i = 0, n = m_order.size(); i < n; ++i) {
         const std::uint32_t index = m_order[i];
-        SequenceRecord& r = m_sequences[index];
-        if (!r.handle || !ready(r)) continue;
+        const SequenceRecord& r = m_sequences[index];
+        if (!r.handle || !ready(r, clocks)) continue;
         resume(index);
     }
-    m_inRun = false;
     compactTimers();
     compactSequences();
 }

@@ -31,6 +31,8 @@ public:
 
     // Fires the due timers, then resumes the sequences whose wait is over.
     void run();
+    // Drops every timer and sequence without running anything, as when the world goes away.
+    void clear();
 
     std::size_t timerCount() const { return m_timers.size() - m_deadTimers; }
     std::size_t sequenceCount() const { return m_liveSequences; }
@@ -38,7 +40,7 @@ public:
 
 private:
     struct TimerRecord {
-        Behaviour* owner;
+        Behaviour* owner; // null once cancelled or fired for the last time
         Callback callback;
         std::int64_t dueNs;
         std::int64_t periodNs; // < 0: once
@@ -55,7 +57,12 @@ private:
         bool stopRequested = false;
     };
 
-    bool ready(SequenceRecord& r);
+    struct Now {
+        std::int64_t frame;
+        std::int64_t gameNs;
+        std::int64_t realNs;
+    };
+    static bool ready(const SequenceRecord& r, const Now& now);
     void resume(std::size_t index);
     void finish(SequenceRecord& r);
     void compactTimers();
@@ -68,7 +75,6 @@ private:
     std::vector<std::uint32_t> m_order; // indices into m_sequences in start order
     std::vector<std::uint32_t> m_freeSequences;
     std::size_t m_liveSequences = 0;
-    bool m_inRun = false;
 };
 
 } // namespace engine

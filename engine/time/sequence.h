@@ -82,10 +82,15 @@ private:
 
 namespace detail {
 struct WaitAwaiter {
-    WaitState state;
+    WaitKind kind;
+    double seconds;
     bool await_ready() const noexcept { return false; }
+    // Field by field: copying a whole WaitState built a moment ago stalls on the narrower stores that
+    // built it.
     void await_suspend(Sequence::Handle h) noexcept {
-        h.promise().wait = state;
+        WaitState& w = h.promise().wait;
+        w.kind = kind;
+        w.seconds = seconds;
         h.promise().stamped = false;
     }
     void await_resume() const noexcept {}
@@ -115,22 +120,14 @@ struct ConditionAwaiter {
 
 // Waits `seconds` of scaled game time; never resumes in the frame it was started in.
 inline detail::WaitAwaiter wait(double seconds) {
-    detail::WaitAwaiter a;
-    a.state.kind = WaitKind::GameTime;
-    a.state.seconds = seconds;
-    return a;
+    return {WaitKind::GameTime, seconds};
 }
 // Waits `seconds` of unscaled real time (runs while the game is paused).
 inline detail::WaitAwaiter waitRealtime(double seconds) {
-    detail::WaitAwaiter a;
-    a.state.kind = WaitKind::RealTime;
-    a.state.seconds = seconds;
-    return a;
+    return {WaitKind::RealTime, seconds};
 }
 inline detail::WaitAwaiter nextFrame() {
-    detail::WaitAwaiter a;
-    a.state.kind = WaitKind::Frame;
-    return a;
+    return {WaitKind::Frame, 0.0};
 }
 // Waits until the predicate holds, checked once per frame between frame ticks.
 template <class Predicate>
