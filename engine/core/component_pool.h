@@ -74,7 +74,8 @@ constexpr auto stepOf(auto call) -> void (*)(Behaviour&, const Args&...) {
         return nullptr;
 }
 
-// A member named as a step that the engine cannot call: private, or with the wrong signature.
+// A member named as a step that the engine cannot call with the step's arguments. (A private one cannot
+// be seen from here at all, which is why the steps are public.)
 // clang-format off
 template <class T>
 concept MisdeclaredStep =
@@ -113,10 +114,7 @@ inline constexpr ComponentHooks kHooks = hooksOf<T>();
 
 // Lookups by a class that declares itself a Family also find its subclasses.
 template <class T>
-concept FamilyRoot = requires {
-    typename T::Family;
-}
-&&std::is_same_v<typename T::Family, T>;
+concept FamilyRoot = std::is_same_v<typename T::Family, T>; // unsatisfied, not an error, without one
 template <class T>
 std::uint32_t familyId() {
     if constexpr (requires { typename T::Family; })
@@ -171,6 +169,7 @@ private:
     std::vector<Behaviour*> m_components;
     std::vector<std::uint64_t> m_seqs;
     std::vector<Entry> m_joining;
+    std::vector<Entry> m_merge;
     std::size_t m_holes = 0;
     void forgetSlotOrder() {
         m_inOrder = 0;

@@ -371,18 +371,23 @@ void UpdateList::prepare() {
     std::sort(m_joining.begin(), m_joining.end(),
               [](const Entry& a, const Entry& b) { return a.seq < b.seq; });
     if (!m_seqs.empty() && m_seqs.back() > m_joining.front().seq) {
-        // Rare: a component re-enabled after later ones joined. Merge the two sorted runs.
-        std::vector<Entry> merged;
-        merged.reserve(m_components.size() + m_joining.size());
-        for (std::size_t i = 0; i < m_components.size(); ++i)
-            merged.push_back({m_seqs[i], m_components[i]});
-        const auto middle = static_cast<std::ptrdiff_t>(merged.size());
-        merged.insert(merged.end(), m_joining.begin(), m_joining.end());
-        std::inplace_merge(merged.begin(), merged.begin() + middle, merged.end(),
-                           [](const Entry& a, const Entry& b) { return a.seq < b.seq; });
+        // A component re-enabled after later ones joined: merge the two sorted runs, in a buffer kept
+        // for next time.
+        m_merge.clear();
+        std::size_t i = 0, j = 0;
+        while (i < m_components.size() || j < m_joining.size()) {
+            const bool ownFirst =
+                j == m_joining.size() || (i < m_components.size() && m_seqs[i] < m_joining[j].seq);
+            if (ownFirst) {
+                m_merge.push_back({m_seqs[i], m_components[i]});
+                ++i;
+            } else {
+                m_merge.push_back(m_joining[j++]);
+            }
+        }
         m_components.clear();
         m_seqs.clear();
-        m_joining.swap(merged);
+        m_joining.swap(m_merge);
         forgetSlotOrder();
     }
     for (const Entry& e : m_joining) {

@@ -123,12 +123,13 @@ static bool entityActive(const World& world, const Behaviour& c) {
 void World::activationBatch(std::vector<Behaviour*>& batch) {
     sortByOrder(batch);
     for (Behaviour* c : batch) {
-        if (c->record().removing || !entityActive(*this, *c)) continue;
-        if (!c->record().created) {
-            c->record().created = true;
+        ComponentRecord& state = c->record();
+        if (state.removing || !entityActive(*this, *c)) continue;
+        if (!state.created) {
+            state.created = true;
             c->runHook<&ComponentHooks::onCreate>();
         }
-        if (c->record().enabled && !c->record().enabledNow && entityActive(*this, *c)) enableOne(*c);
+        if (state.enabled && !state.enabledNow && entityActive(*this, *c)) enableOne(*c);
     }
 }
 
@@ -142,19 +143,21 @@ void World::deactivationBatch(std::vector<Behaviour*>& batch) {
 }
 
 void World::enableOne(Behaviour& c) {
-    c.record().enabledNow = true;
-    if (c.record().started) {
+    ComponentRecord& state = c.record();
+    state.enabledNow = true;
+    if (state.started) {
         m_pools[c.type()]->joinTicks(&c);
-    } else if (!c.record().startQueued) {
-        c.record().startQueued = true;
+    } else if (!state.startQueued) {
+        state.startQueued = true;
         m_pendingStarts.push_back(&c);
     }
     c.runHook<&ComponentHooks::onEnable>();
 }
 
 void World::disableOne(Behaviour& c) {
-    c.record().enabledNow = false;
-    if (c.record().started) m_pools[c.type()]->leaveTicks(&c);
+    ComponentRecord& state = c.record();
+    state.enabledNow = false;
+    if (state.started) m_pools[c.type()]->leaveTicks(&c);
     c.runHook<&ComponentHooks::onDisable>();
 }
 
@@ -164,28 +167,30 @@ void World::flushStarts() {
         m_pendingStarts.clear();
         sortByOrder(m_startBatch);
         for (Behaviour* c : m_startBatch) {
-            c->record().startQueued = false;
-            if (!c->record().enabledNow || c->record().started || c->record().removing) continue;
-            c->record().started = true;
+            ComponentRecord& state = c->record();
+            state.startQueued = false;
+            if (!state.enabledNow || state.started || state.removing) continue;
+            state.started = true;
             c->runHook<&ComponentHooks::onStart>();
-            if (c->record().enabledNow) m_pools[c->type()]->joinTicks(c);
+            if (state.enabledNow) m_pools[c->type()]->joinTicks(c); // onStart may have disabled it
         }
         m_startBatch.clear();
     }
 }
 
 void World::setComponentEnabled(Behaviour& c, bool enabled) {
-    if (c.record().enabled == enabled) return;
-    c.record().enabled = enabled;
+    ComponentRecord& state = c.record();
+    if (state.enabled == enabled) return;
+    state.enabled = enabled;
     const EntityRecord* r = record(c.entity().id());
     if (!r || r->staged || !r->activeInHierarchy) return;
     if (enabled) {
-        if (!c.record().created) {
-            c.record().created = true;
+        if (!state.created) {
+            state.created = true;
             c.runHook<&ComponentHooks::onCreate>();
         }
-        if (c.record().enabled && !c.record().enabledNow) enableOne(c);
-    } else if (c.record().enabledNow) {
+        if (state.enabled && !state.enabledNow) enableOne(c); // onCreate may have disabled it
+    } else if (state.enabledNow) {
         disableOne(c);
     }
 }
