@@ -109,7 +109,7 @@ protected:
 // Components find their entity and world from their own address; this holds across many blocks, for
 // small, middling and block-sized classes, and after slots are reused.
 TEST_F(ComponentStorage, EveryComponentKnowsItsEntityAcrossBlocksAndReusedSlots) {
-    fillRemoveAndRefill<Small>(3000);
+    fillRemoveAndRefill<Small>(9000); // tiny classes get capped blocks
     fillRemoveAndRefill<Medium>(700);
     fillRemoveAndRefill<Huge>(4);
 }
