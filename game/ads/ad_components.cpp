@@ -21,7 +21,7 @@ void addCalling::onEnable() {
 }
 
 void addCalling::showinterstiial() {
-    if (AdInitializer::instance) AdInitializer::instance->showInter(placement);
+    AdInitializer::requestInterstitial(placement);
 }
 
 void initialize::describe(engine::Describe<initialize>& d) {

@@ -4,8 +4,6 @@
 #include "engine/reflect/describe.h"
 #include "game/ads/placements.h"
 
-#include <functional>
-
 namespace game {
 
 using engine::AdEvent;
@@ -18,12 +16,8 @@ void AdInitializer::describe(engine::Describe<AdInitializer>& d) {
 }
 
 engine::BannerView& AdInitializer::bannerView() {
-    static engine::BannerView view = [] {
-        engine::BannerView v;
-        v.type = 0; // the service's configured banner
-        v.id = std::hash<const void*>{}(&v);
-        return v;
-    }();
+    // Type 0: the service's configured banner. Any id other than 0 (none shown) names it.
+    static engine::BannerView view{0, 1};
     return view;
 }
 

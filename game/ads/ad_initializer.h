@@ -25,6 +25,10 @@ public:
     void onDisable();
 
     void showInter(int name);
+    // For the screens: asks the surviving instance, when there is one, for an interstitial.
+    static void requestInterstitial(int placement) {
+        if (instance) instance->showInter(placement);
+    }
     void showRewarded(int name, Callback _successCallback);
     void showRewarded2(int name, Callback _successCallback, Callback _successCallback2);
     void hideBanner();

@@ -17,10 +17,6 @@ namespace game {
 
 namespace {
 
-void requestInterstitial(int placement) {
-    if (AdInitializer::instance) AdInitializer::instance->showInter(placement);
-}
-
 bool backKeyHeld(const engine::Services& services) {
     return services.platform->isAndroid() && services.input.key(engine::Key::Back);
 }
@@ -57,12 +53,12 @@ void MainMenu::onFrameTick() {
 }
 
 void MainMenu::PlayBtn() {
-    requestInterstitial(kPlacementMainMenu);
+    AdInitializer::requestInterstitial(kPlacementMainMenu);
     world().scenes().loadScene(kSelectionScene);
 }
 
 void MainMenu::Exit() {
-    requestInterstitial(kPlacementMainMenu);
+    AdInitializer::requestInterstitial(kPlacementMainMenu);
     services().platform->quit();
 }
 
@@ -118,14 +114,14 @@ void LevelSelect::describe(engine::Describe<LevelSelect>& d) {
 void LevelSelect::onEnable() {
     setFill(0.f);
     LevelStatus();
-    requestInterstitial(kPlacementSelection);
+    AdInitializer::requestInterstitial(kPlacementSelection);
 }
 
 void LevelSelect::onFrameTick() {
     if (backKeyHeld(services())) world().scenes().loadScene(kMainMenuScene);
     if (!async) return;
-    setFill(async->progress());
-    if (async->progress() >= 0.9f) setFill(1.f);
+    // Shown full from ninety percent, where a background load waits to be activated.
+    setFill(async->progress() >= 0.9f ? 1.f : async->progress());
 }
 
 void LevelSelect::setFill(float value) {
@@ -146,7 +142,7 @@ void LevelSelect::LevelSelection(int i) {
 }
 
 void LevelSelect::LevelSelectionBack() {
-    requestInterstitial(kPlacementSelection);
+    AdInitializer::requestInterstitial(kPlacementSelection);
     levelSelection.setActive(false);
     characterSelection.setActive(true);
 }
@@ -165,12 +161,12 @@ engine::Sequence LevelSelect::LevelStart() {
 }
 
 void LevelSelect::BackBtn() {
-    requestInterstitial(kPlacementSelection);
+    AdInitializer::requestInterstitial(kPlacementSelection);
     world().scenes().loadScene(kMainMenuScene);
 }
 
 void LevelSelect::GameQuit() {
-    requestInterstitial(kPlacementSelection);
+    AdInitializer::requestInterstitial(kPlacementSelection);
     services().platform->quit();
 }
 

@@ -135,7 +135,7 @@ engine::Sequence LevelManager::OnLevelStatus() {
     SFX_Elements.CoundDownSFX.setActive(false);
     if (GameManager::Instance().isLost()) {
         Game_Elements.LevelFailed.setActive(true);
-        requestInterstitial(kPlacementGameplay);
+        AdInitializer::requestInterstitial(kPlacementGameplay);
     } else {
         UpdateLevel();
         const bool last = Current == static_cast<int>(Levels.size());
@@ -162,19 +162,19 @@ void LevelManager::StopAllSounds() {
 }
 
 void LevelManager::PauseGame() {
-    requestInterstitial(kPlacementPause);
+    AdInitializer::requestInterstitial(kPlacementPause);
     world().time().setTimeScale(0.f);
     setAudioPaused(true);
 }
 
 void LevelManager::ResumeGame() {
-    requestInterstitial(kPlacementGameplay);
+    AdInitializer::requestInterstitial(kPlacementGameplay);
     world().time().setTimeScale(1.f);
     setAudioPaused(false);
 }
 
 void LevelManager::RetryLevel() {
-    requestInterstitial(kPlacementGameplay);
+    AdInitializer::requestInterstitial(kPlacementGameplay);
     miniMap.setActive(false);
     Game_Elements.LoadingScreen.setActive(true);
     loadScene(world().scenes().activeIndex());
@@ -184,24 +184,20 @@ void LevelManager::NextLevel() {
     miniMap.setActive(false);
     if (Current == static_cast<int>(Levels.size())) return;
     GameManager::Instance().CurrentLevel += 1;
-    requestInterstitial(kPlacementGameplay);
+    AdInitializer::requestInterstitial(kPlacementGameplay);
     Game_Elements.LoadingScreen.setActive(true);
     loadScene(world().scenes().activeIndex());
 }
 
 void LevelManager::MainMenu() {
     miniMap.setActive(false);
-    requestInterstitial(kPlacementGameplay);
+    AdInitializer::requestInterstitial(kPlacementGameplay);
     Game_Elements.LoadingScreen.setActive(true);
     loadScene(kMainMenuScene);
 }
 
 void LevelManager::setAudioPaused(bool paused) {
     if (engine::AudioSystem* audio = services().audio) audio->setPaused(paused);
-}
-
-void LevelManager::requestInterstitial(int placement) {
-    if (AdInitializer::instance) AdInitializer::instance->showInter(placement);
 }
 
 void LevelManager::loadScene(int index) {

@@ -55,7 +55,6 @@ public:
 private:
     const Level_Data& level() const { return Levels.at(static_cast<std::size_t>(Current - 1)); }
     void setAudioPaused(bool paused);
-    void requestInterstitial(int placement);
     void loadScene(int index);
 };
 

@@ -1,8 +1,7 @@
 #include "kits/minimap/minimap_view.h"
 
-#include "engine/ui/gui_system.h"
-
 #include "engine/core/world.h"
+#include "engine/ui/gui_system.h"
 #include "kits/minimap/minimap_marker.h"
 
 #include <algorithm>

@@ -60,7 +60,7 @@ public:
     }
 
 private:
-    mutable std::vector<MarkerDraw> m_drawn; // reused by onGui
+    std::vector<MarkerDraw> m_drawn; // reused by onGui
     engine::Vec3 m_centre{0.f};
     float m_yaw = 0.f;
 };
