@@ -226,7 +226,7 @@ bool GameApp::loadStartScene() {
     }
     const std::vector<engine::DataError> errors = m_world->scenes().loadNow(index);
     for (const engine::DataError& e : errors)
-        m_console.write(e.text());
+        m_world->log().write(e.text());
     return errors.empty();
 }
 
@@ -271,15 +271,16 @@ RunMode GameApp::prepare() {
     window.fullscreen = m_options.fullscreen;
     // A scenario's frames are not real time: showing them must not wait for the screen.
     window.vsync = m_options.scenario.empty();
+    // First: the front end keeps the log it is given, and a player started from the desktop has no console.
+    openLogFile();
     std::string error;
     m_frontEnd = engine::FrontEnd::open(*m_world, m_content, window, error);
     if (!m_frontEnd) {
-        m_console.write(fmt::format("game: {}", error));
+        m_world->log().write(fmt::format("game: {}", error));
         if (asked) return RunMode::Failed;
-        m_console.write("game: running the headless demo instead");
+        m_world->log().write("game: running the headless demo instead");
         return RunMode::Runner;
     }
-    openLogFile();
     if (m_options.fps >= 0) m_platform->setTargetFrameRate(m_options.fps);
     if (!m_options.scenario.empty()) return RunMode::Runner;
     if (!loadStartScene()) return RunMode::Failed;

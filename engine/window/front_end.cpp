@@ -151,6 +151,7 @@ void FrontEnd::render() {
 bool FrontEnd::screenshot(const std::filesystem::path& file) {
     PixelSize size;
     m_window->readPixels(m_pixels, size);
+    // Opaque: the back buffer's alpha is whatever blending left there.
     for (std::size_t i = 3; i < m_pixels.size(); i += 4)
         m_pixels[i] = 255;
     return writePng(file, m_pixels, size.width, size.height);

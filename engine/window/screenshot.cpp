@@ -12,7 +12,6 @@ bool writePng(const std::filesystem::path& file, std::span<const std::uint8_t> r
         std::error_code ignored;
         std::filesystem::create_directories(file.parent_path(), ignored);
     }
-    // Opaque: the back buffer's alpha is whatever blending left there.
     return stbi_write_png(file.string().c_str(), width, height, 4, rgba.data(), width * 4) != 0;
 }
 

@@ -2,7 +2,7 @@
 
 #include "engine/window/gl_object.h"
 
-#include <cstring>
+#include <algorithm>
 
 namespace engine {
 
@@ -75,13 +75,9 @@ void Window::readPixels(std::vector<std::uint8_t>& rgba, PixelSize& size) const 
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, size.width, size.height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
     // GL rows run bottom to top; images top to bottom.
-    std::vector<std::uint8_t> swap(row);
     for (int y = 0; y < size.height / 2; ++y) {
         std::uint8_t* a = rgba.data() + static_cast<std::size_t>(y) * row;
-        std::uint8_t* b = rgba.data() + static_cast<std::size_t>(size.height - 1 - y) * row;
-        std::memcpy(swap.data(), a, row);
-        std::memcpy(a, b, row);
-        std::memcpy(b, swap.data(), row);
+        std::swap_ranges(a, a + row, rgba.data() + static_cast<std::size_t>(size.height - 1 - y) * row);
     }
 }
 

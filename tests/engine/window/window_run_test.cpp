@@ -59,11 +59,13 @@ class WindowRun : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!haveDisplay()) GTEST_SKIP() << "no display: tools/test.sh runs these under xvfb-run";
-        ::setenv("SDL_AUDIODRIVER", "dummy", 0); // a mixer without a sound card, quietly
+        ::setenv("SDL_AUDIODRIVER", "dummy", 0);      // a mixer without a sound card, quietly
+        ::setenv("XDG_STATE_HOME", state.c_str(), 1); // the game's log, not the player's own
     }
     void TearDown() override {
         std::filesystem::remove(shot);
         std::filesystem::remove(prefs);
+        std::filesystem::remove_all(state);
     }
     test::GameRun run(std::vector<std::string> args) {
         args.insert(args.end(), {"--windowed", "--size", "640x360", "--screenshot", shot, "--content",
@@ -73,6 +75,7 @@ protected:
 
     std::string shot = tempPath("shot.png");
     std::string prefs = tempPath("prefs.sqlite");
+    std::string state = tempPath("state");
 };
 
 } // namespace
