@@ -315,7 +315,7 @@ std::string ScenarioRunner::input(const Json& in) {
             if (!known || ctx.failed()) return fmt::format("bad touch {}", t.dump());
             touches.push_back(touch);
         }
-        input.setTouches(std::move(touches));
+        input.setTouches(touches);
     }
     if (in.contains("axis")) {
         if (!in["axis"].is_string() || !in.contains("value") || !in["value"].is_number())

@@ -87,7 +87,8 @@ public:
     void setButton(std::string_view name, bool held);
     void setAxis(std::string_view name, float value);
     void setAcceleration(const Vec3& g) { m_acceleration = g; }
-    void setTouches(std::vector<Touch> touches) { m_pendingTouches = std::move(touches); }
+    // Copied into the buffer kept between frames, so a backend setting touches every frame allocates nothing.
+    void setTouches(const std::vector<Touch>& touches) { m_pendingTouches = touches; }
     void releaseAll();
 
     // Readers.
