@@ -1,5 +1,6 @@
 #include "engine/window/material_library.h"
 
+#include "engine/reflect/codec.h"
 #include "engine/scene/content.h"
 
 namespace engine {
@@ -9,11 +10,12 @@ namespace {
 MaterialLook readLook(const nlohmann::json& p) {
     MaterialLook look;
     if (!p.is_object()) return look;
-    if (const auto c = p.find("color"); c != p.end() && c->is_array() && c->size() >= 3) {
-        float v[4] = {1.f, 1.f, 1.f, 1.f};
-        for (std::size_t i = 0; i < c->size() && i < 4; ++i)
-            if ((*c)[i].is_number()) v[i] = (*c)[i].get<float>();
-        look.tint = {v[0], v[1], v[2], v[3]};
+    if (const auto c = p.find("color"); c != p.end()) {
+        // Read as scene data reads a colour ("#rrggbb" or a list); one it cannot read leaves the tint white.
+        ReadContext quiet;
+        Color tint;
+        Codec<Color>::read(*c, tint, quiet);
+        if (!quiet.failed()) look.tint = tint;
     }
     look.water = p.value("water", false);
     look.emission = clamp01(p.value("emission", 0.f));

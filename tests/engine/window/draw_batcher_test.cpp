@@ -90,3 +90,25 @@ TEST_F(Batching, BuildingAgainReplacesLastFrame) {
     EXPECT_EQ(batcher.batches().size(), 1u);
     EXPECT_EQ(batcher.instances().size(), 1u);
 }
+
+TEST(MaterialLooks, AColourIsWrittenAsSceneDataWritesOne) {
+    struct Case {
+        nlohmann::json color;
+        Color tint;
+    };
+    const Case cases[] = {
+        {"#ff000080", {1.f, 0.f, 0.f, 128.f / 255.f}},
+        {{0.5, 1.0, 1.0}, {0.5f, 1.f, 1.f, 1.f}},
+        {"red", Color::white()}, // unreadable: plain
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.color.dump());
+        Content content;
+        AssetEntry entry;
+        entry.properties = {{"color", c.color}};
+        content.addAsset(AssetKind::Material, "m", entry);
+        MaterialLibrary materials(&content);
+        const Color tint = materials.look(materials.indexOf("m")).tint;
+        EXPECT_EQ(Vec4(tint.r, tint.g, tint.b, tint.a), Vec4(c.tint.r, c.tint.g, c.tint.b, c.tint.a));
+    }
+}
