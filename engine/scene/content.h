@@ -50,7 +50,6 @@ public:
 
     // Text settings from settings.json (link addresses); null when there is no such setting.
     const std::string* setting(std::string_view name) const;
-    void setSetting(std::string name, std::string value) { m_settings[std::move(name)] = std::move(value); }
 
     const AssetEntry* findAsset(AssetKind kind, std::string_view name) const;
     void addAsset(AssetKind kind, std::string name, AssetEntry entry);

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 
 using namespace engine;
 
@@ -18,12 +20,13 @@ struct Probe : Behaviour {
     Entity target;
     ClipRef clip;
     TemplateRef spawn;
+    Address link;
     void onCreate() { g_events.push_back(entity().name() + ".create"); }
     void onEnable() { g_events.push_back(entity().name() + ".enable"); }
     void onStart() { g_events.push_back(entity().name() + ".start"); }
     static void describe(Describe<Probe>& d) {
         d.field("count", &Probe::count).field("target", &Probe::target).field("clip", &Probe::clip);
-        d.field("spawn", &Probe::spawn);
+        d.field("spawn", &Probe::spawn).field("link", &Probe::link);
     }
 };
 
@@ -64,6 +67,7 @@ TEST_F(SceneData, EveryProblemOfAFileIsReportedWithFileEntityAndField) {
         "scenes/bad.json: /Hero: Probe.speed: unknown field",
         "scenes/bad.json: /Hero: Probe.target: no entity at \"/Nowhere\"",
         "scenes/bad.json: /Hero: Probe.clip: no clip named \"missing\"",
+        "scenes/bad.json: /Hero: Probe.link: no setting named \"nope\"",
         "scenes/bad.json: /Hero/Hand: Probe.wheel: unknown field",
     };
     for (const std::string& e : expected)
@@ -137,4 +141,18 @@ TEST_F(SceneData, SpawnedCopiesAreClonesWithTheirStepsRunDuringTheSpawn) {
     EXPECT_NEAR(glm::distance(placed.transform().position(), Vec3(0.f, 0.f, 9.f)), 0.f, 1e-5f);
     EXPECT_FALSE(w().scenes().spawn({"Nothing"}));
     EXPECT_TRUE(t.log.contains("No template named 'Nothing'"));
+}
+
+TEST(ContentSettings, ASettingThatIsNotTextIsNamedAndTheOthersStay) {
+    const std::filesystem::path root = std::filesystem::temp_directory_path() / "content_settings_test";
+    std::filesystem::create_directories(root);
+    std::ofstream(root / "build.json") << R"({"scenes": []})";
+    std::ofstream(root / "settings.json") << R"({"privacy": 3, "store": "market://details?id=game"})";
+    std::vector<DataError> errors;
+    const Content content = Content::load(root, errors);
+    std::filesystem::remove_all(root);
+    EXPECT_EQ(texts(errors), (std::vector<std::string>{"settings.json: /: privacy: a setting is text"}));
+    ASSERT_NE(content.setting("store"), nullptr);
+    EXPECT_EQ(*content.setting("store"), "market://details?id=game");
+    EXPECT_EQ(content.setting("privacy"), nullptr);
 }
