@@ -2,6 +2,7 @@
 
 #include "app/automation_steps.h"
 #include "engine/automation/scenario_runner.h"
+#include "engine/platform/content_location.h"
 #include "engine/scene/scene_manager.h"
 #include "game/flow/preferences.h"
 
@@ -16,15 +17,18 @@ namespace game {
 
 namespace {
 
-std::filesystem::path findContent(const std::string& flag) {
-    if (!flag.empty()) return flag;
-    if (const char* env = std::getenv("GAME_CONTENT_DIR"); env && *env) return env;
-    // Next to the executable's source tree when run from a build folder, else the working folder.
-    for (std::filesystem::path p = std::filesystem::current_path(); !p.empty(); p = p.parent_path()) {
-        if (std::filesystem::exists(p / "content/build.json")) return p / "content";
-        if (p == p.root_path()) break;
-    }
-    return "content";
+// Where the content is: --content, $SKYGUARDIAN_CONTENT, next to the executable (a build tree links its
+// source's content there), or the install prefix's data folder, found from the executable so an unpacked
+// package works wherever it was unpacked.
+engine::ContentLocation locateContent(const std::string& flag) {
+    engine::ContentSearch search;
+    search.flag = flag;
+    search.flagName = "--content";
+    search.environmentName = "SKYGUARDIAN_CONTENT";
+    if (const char* env = std::getenv(search.environmentName.c_str()); env) search.environment = env;
+    search.executableFolder = engine::executableFolder();
+    search.dataFromExecutable = GAME_DATA_FROM_BINARY;
+    return engine::findContent(search);
 }
 
 // "1280x720" into its two numbers; false unless both are sensible window sizes.
@@ -79,14 +83,15 @@ GameApp::~GameApp() = default;
 
 int GameApp::parse(int argc, char** argv) {
     CLI::App cli{"An action game for phones: a hero with super powers, a city and a harbour."};
-    cli.set_version_flag("--version", std::string("game ") + GAME_VERSION);
+    cli.set_version_flag("--version", std::string("skyguardian ") + GAME_VERSION);
     cli.add_flag("--headless", m_options.headless, "Run without a window (the automation runner)");
     cli.add_option("--scenario", m_options.scenario, "Run this scenario file headless and print JSON lines");
     cli.add_option("--seed", m_options.seed, "Seed of the random generator");
     cli.add_option("--scene", m_options.scene, "Scene to start in, by name or build index");
     cli.add_option("--prefs", m_options.prefsPath,
                    "Preference store file (default: in the user's data folder)");
-    cli.add_option("--content", m_options.contentDir, "Content folder (default: ./content)");
+    cli.add_option("--content", m_options.contentDir,
+                   "Content folder (default: next to the executable, else the installed one)");
     cli.add_option("--platform", m_options.platform, "Platform profile")
         ->check(CLI::IsMember({"android", "desktop"}));
     cli.add_option("--frames", m_options.frames, "Frames to run without a scenario (windowed: then quit)");
@@ -111,7 +116,7 @@ int GameApp::parse(int argc, char** argv) {
         std::cout << cli.version() << '\n';
         return 0;
     } catch (const CLI::ParseError& e) {
-        std::cerr << "game: " << e.what() << "\n(see game --help)\n";
+        std::cerr << "skyguardian: " << e.what() << "\n(see skyguardian --help)\n";
         return 2;
     }
     m_options.framesGiven = cli.count("--frames") > 0;
@@ -122,7 +127,12 @@ int GameApp::parse(int argc, char** argv) {
 
 bool GameApp::start() {
     std::vector<engine::DataError> errors;
-    m_content = engine::Content::load(findContent(m_options.contentDir), errors);
+    const engine::ContentLocation location = locateContent(m_options.contentDir);
+    if (!location.found()) {
+        m_console.write(fmt::format("skyguardian: {}", location.error()));
+        return false;
+    }
+    m_content = engine::Content::load(location.folder, errors);
     if (m_options.checkData) {
         for (const engine::DataError& e : errors)
             std::cout << e.text() << '\n';
@@ -132,7 +142,7 @@ bool GameApp::start() {
     for (const engine::DataError& e : errors)
         m_console.write(e.text());
     if (!errors.empty()) {
-        m_console.write("game: the content has problems; run with --check-data to list them all");
+        m_console.write("skyguardian: the content has problems; run with --check-data to list them all");
         return false;
     }
 
@@ -145,7 +155,7 @@ bool GameApp::start() {
         // Play on with a store that lives for this run only: progress is not saved, but nothing is lost
         // either.
         m_console.write(
-            fmt::format("game: cannot open the preference store {}: {}", prefsPath.string(), error));
+            fmt::format("skyguardian: cannot open the preference store {}: {}", prefsPath.string(), error));
         m_prefs = std::make_unique<engine::MemoryPreferenceStore>();
     }
 
@@ -210,7 +220,8 @@ int GameApp::runScenario() {
         m_frontEnd->render();
         const bool shot = m_options.screenshot.empty() || m_frontEnd->screenshot(m_options.screenshot);
         m_frontEnd->present();
-        if (!shot) m_console.write(fmt::format("game: cannot write the screenshot {}", m_options.screenshot));
+        if (!shot)
+            m_console.write(fmt::format("skyguardian: cannot write the screenshot {}", m_options.screenshot));
         return shot ? result : std::max(result, 1);
     }
 #endif
@@ -255,7 +266,12 @@ void GameApp::openLogFile() {
     std::error_code ignored;
     std::filesystem::create_directories(folder, ignored);
     m_logFile.reset(std::fopen((folder / "game.log").string().c_str(), "w"));
-    if (!m_logFile) return; // the console still has every line
+    if (!m_logFile) {
+        // The console still has every line; say once why the file has none.
+        m_console.write(
+            fmt::format("skyguardian: cannot write the log file {}", (folder / "game.log").string()));
+        return;
+    }
     m_fileLog = std::make_unique<engine::StreamLog>(m_logFile.get());
     m_tee = std::make_unique<engine::TeeLog>(m_console, *m_fileLog);
     m_world->services().log = m_tee.get();
@@ -276,9 +292,9 @@ RunMode GameApp::prepare() {
     std::string error;
     m_frontEnd = engine::FrontEnd::open(*m_world, m_content, window, error);
     if (!m_frontEnd) {
-        m_world->log().write(fmt::format("game: {}", error));
+        m_world->log().write(fmt::format("skyguardian: {}", error));
         if (asked) return RunMode::Failed;
-        m_world->log().write("game: running the headless demo instead");
+        m_world->log().write("skyguardian: running the headless demo instead");
         return RunMode::Runner;
     }
     if (m_options.fps >= 0) m_platform->setTargetFrameRate(m_options.fps);
@@ -288,7 +304,7 @@ RunMode GameApp::prepare() {
     return RunMode::Loop;
 #else
     if (m_options.windowed || m_options.fullscreen) {
-        m_console.write("game: this build has no window front end");
+        m_console.write("skyguardian: this build has no window front end");
         return RunMode::Failed;
     }
     return RunMode::Runner;
@@ -317,7 +333,7 @@ void GameApp::draw() {
     m_frontEnd->render();
     const bool last = !running();
     if (last && !m_options.screenshot.empty() && !m_frontEnd->screenshot(m_options.screenshot)) {
-        m_console.write(fmt::format("game: cannot write the screenshot {}", m_options.screenshot));
+        m_console.write(fmt::format("skyguardian: cannot write the screenshot {}", m_options.screenshot));
         m_screenshotFailed = true;
     }
     const std::int64_t drawn = engine::monotonicNs();

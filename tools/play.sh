@@ -5,8 +5,8 @@ cd "$(dirname "$0")/.."
 
 bash tools/setup.sh
 cmake --preset release >/dev/null
-cmake --build --preset release --target game
-game=build/release/app/game
+cmake --build --preset release --target skyguardian
+game=build/release/app/skyguardian
 
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && "$game" --help | grep -q -- "--windowed"; then
   exec "$game" --windowed "$@"

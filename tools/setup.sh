@@ -9,6 +9,7 @@ PACKAGES=(
   libbullet-dev librecast-dev
   libsdl2-dev libsdl2-mixer-dev libgles-dev libegl-dev libimgui-dev libstb-dev
   xvfb xauth
+  help2man desktop-file-utils appstream
 )
 
 missing=()

@@ -22,7 +22,7 @@ if [ -x "$window_tests" ] && [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   fi
 fi
 
-game=build/ci/app/game
+game=build/ci/app/skyguardian
 "$game" --check-data
 prefs="$(mktemp -d)"
 trap 'rm -rf "$prefs"' EXIT
@@ -31,4 +31,7 @@ for scenario in content/scenarios/*.json; do
   "$game" --scenario "$scenario" --prefs "$prefs/$(basename "$scenario" .json).sqlite" > "$prefs/out.jsonl" || {
     cat "$prefs/out.jsonl"; echo "scenario failed: $scenario"; exit 1; }
 done
+
+# The Debian package, unpacked into a scratch root and played from another folder; its files validated.
+bash tools/test_package.sh
 echo "all tests passed"

@@ -33,7 +33,7 @@ TEST(CommandLine, HelpVersionAndUnknownFlags) {
     };
     const Case cases[] = {
         {{"--help"}, 0, "--scenario"},
-        {{"--version"}, 0, "game "},
+        {{"--version"}, 0, "skyguardian "},
         {{"--no-such-flag"}, 2, ""},
         {{"--platform", "ios"}, 2, ""},
     };
