@@ -5,8 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash tools/setup.sh
-# The house format (.clang-format) holds for every C++ file.
-git ls-files '*.h' '*.cpp' | xargs clang-format --dry-run -Werror
+# The house format (.clang-format) holds for every C++ file but the fixtures under tests/data.
+git ls-files '*.h' '*.cpp' ':!tests/data/**' | xargs clang-format --dry-run -Werror
 cmake --preset ci >/dev/null
 cmake --build --preset ci
 ctest --preset ci -j "$(nproc)"
