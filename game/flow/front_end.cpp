@@ -45,7 +45,7 @@ void MainMenu::describe(engine::Describe<MainMenu>& d) {
 void MainMenu::onEnable() {
     services().platform->setTargetFrameRate(kMenuFrameRate);
     world().time().setTimeScale(1.f);
-    if (engine::AudioSystem* audio = services().audio) audio->setPaused(false);
+    services().audio->setPaused(false);
     Preferences::Instance();
 }
 

@@ -210,7 +210,7 @@ void LevelManager::MainMenu() {
 }
 
 void LevelManager::setAudioPaused(bool paused) {
-    if (engine::AudioSystem* audio = services().audio) audio->setPaused(paused);
+    services().audio->setPaused(paused);
 }
 
 void LevelManager::loadScene(int index) {

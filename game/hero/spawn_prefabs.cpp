@@ -123,10 +123,9 @@ void SpawnPrefabs::onFrameTick() {
 
 void SpawnPrefabs::fireBeam() {
     engine::Camera* camera = engine::mainCamera(world());
-    engine::PhysicsWorld* physics = services().physics;
-    if (!camera || !physics) return;
+    if (!camera) return;
     const engine::Ray ray = camera->screenPointToRay(services().input.pointerPosition());
-    const auto hit = physics->raycast(ray.origin, ray.direction, kBeamRange);
+    const auto hit = services().physics->raycast(ray.origin, ray.direction, kBeamRange);
     if (!hit) return;
     const Entity struck = hit->collider ? hit->collider->entity() : hit->entity;
     if (struck.compareTag("Weapon")) return;
