@@ -34,7 +34,32 @@ struct VoiceRequest {
     float volumeScale = 1.f;
 };
 
-class AudioSystem final : public System {
+// What game code asks of the world's sound through Services; its null object plays nothing.
+class AudioControl {
+public:
+    static AudioControl& none();
+
+    virtual ~AudioControl() = default;
+    virtual void setPaused(bool paused) = 0;
+    virtual bool paused() const = 0;
+    virtual void stopAll() = 0;
+    virtual VoiceId playClipAtPoint(const ClipRef& clip, const Vec3& position, float volume = 1.f) = 0;
+};
+
+class NullAudio final : public AudioControl {
+public:
+    void setPaused(bool) override {}
+    bool paused() const override { return false; }
+    void stopAll() override {}
+    VoiceId playClipAtPoint(const ClipRef&, const Vec3&, float) override { return 0; }
+};
+
+inline AudioControl& AudioControl::none() {
+    static NullAudio null;
+    return null;
+}
+
+class AudioSystem final : public System, public AudioControl {
 public:
     explicit AudioSystem(World& world, AudioOutput* output = nullptr);
     ~AudioSystem() override;
@@ -49,18 +74,18 @@ public:
     float clipLength(const ClipRef& clip) const;
 
     // Holds every voice (but those that ignore it) where it is until unpaused.
-    void setPaused(bool paused);
-    bool paused() const { return m_paused; }
+    void setPaused(bool paused) override;
+    bool paused() const override { return m_paused; }
     void setVolume(float volume) { m_volume = clamp01(volume); }
     float volume() const { return m_volume; }
     void setGroupVolume(AudioGroup group, float volume) { m_groups[index(group)].volume = clamp01(volume); }
     float groupVolume(AudioGroup group) const { return m_groups[index(group)].volume; }
     void setGroupMuted(AudioGroup group, bool muted) { m_groups[index(group)].muted = muted; }
     bool groupMuted(AudioGroup group) const { return m_groups[index(group)].muted; }
-    void stopAll();
+    void stopAll() override;
 
     // A temporary fully spatial voice at a fixed point; 0 (and a log line) for an unknown clip.
-    VoiceId playClipAtPoint(const ClipRef& clip, const Vec3& position, float volume = 1.f);
+    VoiceId playClipAtPoint(const ClipRef& clip, const Vec3& position, float volume = 1.f) override;
     // The first active, enabled AudioListener; null when there is none (spatial sounds then play
     // unattenuated).
     AudioListener* listener() const;

@@ -2,6 +2,7 @@
 // quiet or recording versions; the window front end swaps in real ones at start-up.
 #pragma once
 
+#include "engine/core/service_slot.h"
 #include "engine/input/input.h"
 #include "engine/log/log.h"
 #include "engine/platform/platform.h"
@@ -17,10 +18,15 @@ struct Screen {
 };
 
 class PhysicsWorld;
+class PhysicsQueries;
 class NavigationWorld;
+class NavigationQueries;
 class AudioSystem;
+class AudioControl;
 class GuiSystem;
+class GuiDrawing;
 class AdService;
+class AdMediation;
 
 struct Services {
     Log* log = nullptr;
@@ -29,12 +35,14 @@ struct Services {
     Random random;
     Input input;
     Screen screen;
-    // Set by the systems themselves when they are attached to the world; null when absent.
-    PhysicsWorld* physics = nullptr;
-    NavigationWorld* navigation = nullptr;
-    AudioSystem* audio = nullptr;
-    GuiSystem* gui = nullptr;
-    AdService* ads = nullptr; // the ad-mediation service
+    // Set by the systems themselves when they are attached to the world. Without one, `->` reaches its
+    // null object: physics hits nothing, navigation has no mesh, audio and GUI drawing do nothing, and
+    // the ad-mediation service never initialises.
+    ServiceSlot<PhysicsWorld, PhysicsQueries> physics;
+    ServiceSlot<NavigationWorld, NavigationQueries> navigation;
+    ServiceSlot<AudioSystem, AudioControl> audio;
+    ServiceSlot<GuiSystem, GuiDrawing> gui;
+    ServiceSlot<AdService, AdMediation> ads;
 };
 
 } // namespace engine

@@ -26,7 +26,33 @@ struct NavigationSettings {
     Vec3 searchExtents{2.f, 4.f, 2.f}; // how far from the mesh a point may be and still be placed on it
 };
 
-class NavigationWorld final : public System {
+// What game code asks of navigation through Services; its null object has no mesh and finds no path.
+class NavigationQueries {
+public:
+    static NavigationQueries& none();
+
+    virtual ~NavigationQueries() = default;
+    virtual bool built() const = 0;
+    virtual bool findPath(const Vec3& from, const Vec3& to, std::vector<Vec3>& out) = 0;
+    virtual bool nearestPoint(const Vec3& point, Vec3& out) = 0;
+};
+
+class NullNavigation final : public NavigationQueries {
+public:
+    bool built() const override { return false; }
+    bool findPath(const Vec3&, const Vec3&, std::vector<Vec3>& out) override {
+        out.clear();
+        return false;
+    }
+    bool nearestPoint(const Vec3&, Vec3&) override { return false; }
+};
+
+inline NavigationQueries& NavigationQueries::none() {
+    static NullNavigation null;
+    return null;
+}
+
+class NavigationWorld final : public System, public NavigationQueries {
 public:
     // Attaches itself to the world it is made with, and must not outlive it.
     explicit NavigationWorld(World& world, NavigationSettings settings = {});
@@ -38,13 +64,13 @@ public:
     void gather(NavGeometry& out) const;
     const NavBuildReport& build();
     const NavBuildReport& build(const NavGeometry& geometry);
-    bool built() const { return m_mesh != nullptr; }
+    bool built() const override { return m_mesh != nullptr; }
     const NavBuildReport& lastBuild() const { return m_report; }
 
     // The corners of the shortest path, start and end included; false when either end is off the
     // mesh. An unreachable end gives the path to the nearest reachable point.
-    bool findPath(const Vec3& from, const Vec3& to, std::vector<Vec3>& out);
-    bool nearestPoint(const Vec3& point, Vec3& out);
+    bool findPath(const Vec3& from, const Vec3& to, std::vector<Vec3>& out) override;
+    bool nearestPoint(const Vec3& point, Vec3& out) override;
 
     void afterFrameTicks() override;
     void sceneLoaded(int index) override; // builds the navigation mesh of the new scene

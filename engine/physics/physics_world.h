@@ -32,10 +32,47 @@ struct RaycastHit {
     RigidBody* rigidbody = nullptr;
 };
 
-class PhysicsWorld final : public System {
+// What game code asks of physics through Services; its null object hits nothing and simulates nothing.
+class PhysicsQueries {
 public:
     static constexpr float kFar = std::numeric_limits<float>::infinity();
+    static PhysicsQueries& none();
 
+    virtual ~PhysicsQueries() = default;
+    // False for the null object: bodies do not move and rays hit nothing.
+    virtual bool simulates() const = 0;
+    virtual std::optional<RaycastHit> raycast(const Vec3& origin, const Vec3& direction,
+                                              float maxDistance = kFar, std::uint32_t layerMask = kAllLayers,
+                                              bool includeTriggers = false) = 0;
+    virtual void raycastAll(const Vec3& origin, const Vec3& direction, float maxDistance,
+                            std::uint32_t layerMask, std::vector<RaycastHit>& out,
+                            bool includeTriggers = false) = 0;
+    virtual void overlapSphere(const Vec3& centre, float radius, std::uint32_t layerMask,
+                               std::vector<Collider*>& out, bool includeTriggers = false) = 0;
+};
+
+class NullPhysics final : public PhysicsQueries {
+public:
+    bool simulates() const override { return false; }
+    std::optional<RaycastHit> raycast(const Vec3&, const Vec3&, float, std::uint32_t, bool) override {
+        return {};
+    }
+    void raycastAll(const Vec3&, const Vec3&, float, std::uint32_t, std::vector<RaycastHit>& out,
+                    bool) override {
+        out.clear();
+    }
+    void overlapSphere(const Vec3&, float, std::uint32_t, std::vector<Collider*>& out, bool) override {
+        out.clear();
+    }
+};
+
+inline PhysicsQueries& PhysicsQueries::none() {
+    static NullPhysics null;
+    return null;
+}
+
+class PhysicsWorld final : public System, public PhysicsQueries {
+public:
     // Attaches itself to the world it is made with, and must not outlive it.
     explicit PhysicsWorld(World& world);
     ~PhysicsWorld() override;
@@ -45,14 +82,16 @@ public:
     void physicsStep(float dt) override;
 
     // --- queries: shapes at their pose of the last step (or syncTransforms) -------------------
+    bool simulates() const override { return true; }
     std::optional<RaycastHit> raycast(const Vec3& origin, const Vec3& direction, float maxDistance = kFar,
-                                      std::uint32_t layerMask = kAllLayers, bool includeTriggers = false);
+                                      std::uint32_t layerMask = kAllLayers,
+                                      bool includeTriggers = false) override;
     // Every hit along the ray, nearest first.
     void raycastAll(const Vec3& origin, const Vec3& direction, float maxDistance, std::uint32_t layerMask,
-                    std::vector<RaycastHit>& out, bool includeTriggers = false);
+                    std::vector<RaycastHit>& out, bool includeTriggers = false) override;
     // Every shape within `radius` of `centre`, touching included, in creation order.
     void overlapSphere(const Vec3& centre, float radius, std::uint32_t layerMask, std::vector<Collider*>& out,
-                       bool includeTriggers = false);
+                       bool includeTriggers = false) override;
     // Works on the Bullet objects: two shapes of the same bodies as these are ignored with them.
     void ignoreCollision(Collider& a, Collider& b, bool ignore = true);
     // Applies entity moves and field changes now instead of at the next step.

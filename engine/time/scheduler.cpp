@@ -30,7 +30,11 @@ void Scheduler::reserve(std::size_t timers, std::size_t sequences) {
 
 void Scheduler::startTimer(Behaviour& owner, const Callback& callback, double delay, double period) {
     const std::int64_t periodNs = period < 0 ? -1 : secondsToNs(period);
-    m_timers.push_back({&owner, callback, m_time.gameNs() + secondsToNs(delay < 0 ? 0 : delay), periodNs});
+    const std::int64_t delayNs = secondsToNs(delay < 0 ? 0 : delay);
+    // A countdown started behind a paused briefing must not tick before the game runs; its later calls
+    // keep their places on the period, counted from the start.
+    const bool waitsForClock = periodNs >= 0 && delayNs == 0 && m_time.timeScale() == 0.f;
+    m_timers.push_back({&owner, callback, m_time.gameNs() + delayNs, periodNs, waitsForClock});
 }
 
 void Scheduler::cancelTimers(const Behaviour& owner) {
@@ -145,6 +149,10 @@ void Scheduler::run() {
         // Re-read each time round: a callback may start timers and grow the vector.
         while (m_timers[i].owner && m_timers[i].dueNs <= now) {
             TimerRecord& t = m_timers[i];
+            if (t.waitsForClock) {
+                if (t.dueNs == now) break;
+                t.waitsForClock = false;
+            }
             Behaviour& owner = *t.owner;
             const Callback callback = t.callback;
             if (t.periodNs < 0) {

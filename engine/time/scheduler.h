@@ -20,7 +20,8 @@ public:
     Scheduler(const Scheduler&) = delete;
     Scheduler& operator=(const Scheduler&) = delete;
 
-    // A negative period fires once.
+    // A negative period fires once. A repeating timer due at once while the clock stands still (time
+    // scale 0) makes its first call in the first pass after game time has moved, not in a paused one.
     void startTimer(Behaviour& owner, const Callback& callback, double delay, double period);
     void cancelTimers(const Behaviour& owner);
     bool hasTimers(const Behaviour& owner) const;
@@ -44,6 +45,7 @@ private:
         Callback callback;
         std::int64_t dueNs;
         std::int64_t periodNs; // < 0: once
+        bool waitsForClock;    // due now, started at scale 0: fires once the clock is past dueNs
     };
     struct SequenceRecord {
         Behaviour* owner = nullptr;

@@ -15,7 +15,31 @@ namespace engine {
 
 class Canvas;
 
-class GuiSystem final : public System {
+// The immediate-mode drawing game code does through Services; its null object draws nothing.
+class GuiDrawing {
+public:
+    static GuiDrawing& none();
+
+    virtual ~GuiDrawing() = default;
+    virtual void drawTexture(const PixelRect& rect, const PictureRef& picture,
+                             const Color& color = Color::white()) = 0;
+    virtual void drawText(const PixelRect& rect, std::string_view text, int fontSize,
+                          const Color& color = Color::white(),
+                          TextAlignment alignment = TextAlignment::UpperLeft) = 0;
+};
+
+class NullGuiDrawing final : public GuiDrawing {
+public:
+    void drawTexture(const PixelRect&, const PictureRef&, const Color&) override {}
+    void drawText(const PixelRect&, std::string_view, int, const Color&, TextAlignment) override {}
+};
+
+inline GuiDrawing& GuiDrawing::none() {
+    static NullGuiDrawing null;
+    return null;
+}
+
+class GuiSystem final : public System, public GuiDrawing {
 public:
     static constexpr int kMousePointer = -1;
 
@@ -45,9 +69,11 @@ public:
     void setReadsInput(bool reads) { m_readsInput = reads; }
 
     // Immediate-mode drawing for onGui; rectangles in pixels with origin top-left.
-    void drawTexture(const PixelRect& rect, const PictureRef& picture, const Color& color = Color::white());
+    void drawTexture(const PixelRect& rect, const PictureRef& picture,
+                     const Color& color = Color::white()) override;
     void drawText(const PixelRect& rect, std::string_view text, int fontSize,
-                  const Color& color = Color::white(), TextAlignment alignment = TextAlignment::UpperLeft);
+                  const Color& color = Color::white(),
+                  TextAlignment alignment = TextAlignment::UpperLeft) override;
     // This frame's onGui commands, cleared just before the next GUI pass.
     std::span<const GuiDrawCommand> drawList() const { return {m_drawList.data(), m_drawCount}; }
     // The active canvases' Images and Texts, back to front, laid out for the current screen.

@@ -26,9 +26,9 @@ std::unique_ptr<FrontEnd> FrontEnd::open(World& world, const Content& content, c
     f->m_input.setTilt(f->m_settings.tilt());
     if (services.platform) services.platform->setTargetFrameRate(f->m_settings.frameCap);
     f->m_audio = std::make_unique<SdlAudioOutput>(content.root(), services.log);
-    if (services.audio) {
-        services.audio->setOutput(f->m_audio.get());
-        f->m_settings.applyTo(*services.audio);
+    if (AudioSystem* audio = services.audio) {
+        audio->setOutput(f->m_audio.get());
+        f->m_settings.applyTo(*audio);
     }
     f->openDevices();
     f->syncScreen();

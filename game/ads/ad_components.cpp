@@ -29,23 +29,19 @@ void initialize::describe(engine::Describe<initialize>& d) {
 }
 
 void initialize::onEnable() {
-    engine::AdService* ads = services().ads;
-    if (!ads) return;
-    ads->initialize(true);
-    m_subscription =
-        ads->subscribe(engine::AdEvent::Initialized, [this](const engine::AdEventArgs&) { init(); });
+    services().ads->initialize(true);
+    m_subscription = services().ads->subscribe(engine::AdEvent::Initialized,
+                                               [this](const engine::AdEventArgs&) { init(); });
 }
 
 void initialize::onDisable() {
-    if (engine::AdService* ads = services().ads; ads && m_subscription) ads->unsubscribe(m_subscription);
+    if (m_subscription) services().ads->unsubscribe(m_subscription);
     m_subscription = {};
 }
 
 void initialize::init() {
-    if (engine::AdService* ads = services().ads) {
-        ads->loadInterstitial();
-        ads->loadRewarded();
-    }
+    services().ads->loadInterstitial();
+    services().ads->loadRewarded();
 }
 
 void MyAddScript::describe(engine::Describe<MyAddScript>& d) {

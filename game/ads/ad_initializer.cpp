@@ -31,10 +31,9 @@ void AdInitializer::onCreate() {
 }
 
 void AdInitializer::onEnable() {
-    engine::AdService* ads = service();
-    if (!ads || instance.get() != this) return; // a duplicate about to go sets nothing up
-    ads->setStorePlatform(engine::StorePlatform::GooglePlay);
-    ads->initialize(false);
+    if (instance.get() != this) return; // a duplicate about to go sets nothing up
+    service().setStorePlatform(engine::StorePlatform::GooglePlay);
+    service().initialize(false);
     subscribe(AdEvent::Initialized, &AdInitializer::CheckInitilaisation);
     subscribe(AdEvent::Initialized, &AdInitializer::Showbanner);
     subscribe(AdEvent::InterstitialShowFailed, &AdInitializer::OnAdFailedToShowEvent);
@@ -49,21 +48,20 @@ void AdInitializer::onEnable() {
 }
 
 void AdInitializer::onDisable() {
-    if (engine::AdService* ads = service())
-        for (const auto& s : m_subscriptions)
-            ads->unsubscribe(s);
+    for (const auto& s : m_subscriptions)
+        service().unsubscribe(s);
     m_subscriptions.clear();
 }
 
 void AdInitializer::subscribe(AdEvent event, void (AdInitializer::*handler)()) {
     m_subscriptions.push_back(
-        service()->subscribe(event, [this, handler](const engine::AdEventArgs&) { (this->*handler)(); }));
+        service().subscribe(event, [this, handler](const engine::AdEventArgs&) { (this->*handler)(); }));
 }
 
 void AdInitializer::showInter(int name) {
     if (!initialised()) return;
-    if (!service()->isInterstitialAvailable(name)) return;
-    service()->showInterstitial(name);
+    if (!service().isInterstitialAvailable(name)) return;
+    service().showInterstitial(name);
 }
 
 void AdInitializer::showRewarded(int name, Callback _successCallback) {
@@ -76,7 +74,7 @@ void AdInitializer::showRewarded2(int name, Callback _successCallback, Callback 
 
 void AdInitializer::showRewardedWith(int name, std::initializer_list<Callback*> callbacks) {
     if (!initialised()) return;
-    engine::AdService& ads = *service();
+    engine::AdMediation& ads = service();
     if (!ads.isRewardedAvailable(name)) {
         ads.loadRewarded();
         return;
@@ -88,22 +86,20 @@ void AdInitializer::showRewardedWith(int name, std::initializer_list<Callback*> 
 }
 
 void AdInitializer::hideBanner() {
-    if (initialised()) service()->hideBanner(bannerView());
+    if (initialised()) service().hideBanner(bannerView());
 }
 
 void AdInitializer::Showbanner() {
-    if (engine::AdService* ads = service()) ads->showBanner(bannerView(), kPlacementMainMenu);
+    service().showBanner(bannerView(), kPlacementMainMenu);
 }
 
 void AdInitializer::CheckInitilaisation() {
-    if (engine::AdService* ads = service()) {
-        ads->loadInterstitial();
-        ads->loadRewarded();
-    }
+    service().loadInterstitial();
+    service().loadRewarded();
 }
 
 void AdInitializer::OnAdFailedToShowEvent() {
-    if (initialised()) service()->loadInterstitial();
+    if (initialised()) service().loadInterstitial();
     services().log->write("On Failed To Show Ad Event");
 }
 
@@ -112,27 +108,27 @@ void AdInitializer::OnInterstitialAdLoadedEvent() {
 }
 
 void AdInitializer::OnInterstitialAdShowedEvent() {
-    if (initialised()) service()->loadInterstitial();
+    if (initialised()) service().loadInterstitial();
     services().log->write("On Ad Shown Event");
 }
 
 void AdInitializer::OnInterstitialAdClosesEvent() {
-    if (initialised()) service()->loadInterstitial();
+    if (initialised()) service().loadInterstitial();
     services().log->write("On Ad Closed Event");
 }
 
 void AdInitializer::OnRewardedVideoAdShowedEvent() {
-    if (initialised()) service()->loadRewarded();
+    if (initialised()) service().loadRewarded();
     services().log->write("On Rewarded Ad Shown Event");
 }
 
 void AdInitializer::OnRewardedAdFailedToShowEvent() {
-    if (initialised()) service()->loadRewarded();
+    if (initialised()) service().loadRewarded();
     services().log->write("On Failed To Show Rewarded Video Ad Event");
 }
 
 void AdInitializer::OnRewardedAdFailedToLoadEvent() {
-    if (initialised()) service()->loadRewarded();
+    if (initialised()) service().loadRewarded();
     services().log->write("On Failed To Load Rewarded Video Ad Event");
 }
 

@@ -51,8 +51,8 @@ public:
     }
 
 private:
-    engine::AdService* service() const { return services().ads; }
-    bool initialised() const { return service() && service()->isInitialized(); }
+    engine::AdMediation& service() const { return *services().ads; }
+    bool initialised() const { return service().isInitialized(); }
     void subscribe(engine::AdEvent event, void (AdInitializer::*handler)());
     void showRewardedWith(int name, std::initializer_list<Callback*> callbacks);
 

@@ -1,6 +1,7 @@
 #include "game/flow/front_end.h"
 
 #include "engine/audio/audio_system.h"
+#include "engine/core/checked_index.h"
 #include "engine/core/world.h"
 #include "engine/reflect/describe.h"
 #include "engine/scene/scene_manager.h"
@@ -44,7 +45,7 @@ void MainMenu::describe(engine::Describe<MainMenu>& d) {
 void MainMenu::onEnable() {
     services().platform->setTargetFrameRate(kMenuFrameRate);
     world().time().setTimeScale(1.f);
-    if (engine::AudioSystem* audio = services().audio) audio->setPaused(false);
+    services().audio->setPaused(false);
     Preferences::Instance();
 }
 
@@ -80,13 +81,13 @@ void ExitDialog::describe(engine::Describe<ExitDialog>& d) {
 void ExitDialog::onEnable() {
     if (adsArray.empty()) return; // a scene without promoted apps shows the dialog without one
     random = services().random.range(0, static_cast<int>(adsArray.size()));
-    if (engine::Image* image = _adsImage.get())
-        image->picture = adsArray[static_cast<std::size_t>(random)]._image;
+    const auto* app = engine::checkedAt(*this, "adsArray", adsArray, random, "random");
+    if (engine::Image* image = _adsImage.get(); image && app) image->picture = app->_image;
 }
 
 void ExitDialog::OnAdsButtonClick() {
-    if (random < 0 || random >= static_cast<int>(adsArray.size())) return;
-    services().platform->openAddress(adsArray[static_cast<std::size_t>(random)]._url.url);
+    if (const auto* app = engine::checkedAt(*this, "adsArray", adsArray, random, "random"))
+        services().platform->openAddress(app->_url.url);
 }
 
 // --- LevelSelect ------------------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #include "game/flow/level_manager.h"
 
 #include "engine/audio/audio_system.h"
+#include "engine/core/checked_index.h"
 #include "engine/core/world.h"
 #include "engine/scene/scene_manager.h"
 #include "game/ads/ad_initializer.h"
@@ -64,7 +65,9 @@ void LevelManager::onEnable() {
     GameManager& game = GameManager::Instance();
     game.GameStatus.reset();
     Current = game.CurrentLevel;
-    isTimerEnabled = level().isTimeBased;
+    const Level_Data* data = level();
+    if (!data) return; // no level starts; the pause panel's menu button still leads out
+    isTimerEnabled = data->isTimeBased;
     if (isTimerEnabled) Game_Elements.Timer.setActive(true);
     SpawnPlayer();
     ActivateLevel();
@@ -73,22 +76,32 @@ void LevelManager::onEnable() {
     miniMap.setActive(true);
 }
 
+const Level_Data* LevelManager::level() const {
+    return engine::checkedAt(*this, "Levels", Levels, static_cast<std::int64_t>(Current) - 1,
+                             "GameManager.CurrentLevel - 1");
+}
+
 void LevelManager::SpawnPlayer() {
-    const engine::Transform spawn = level().SpawnPoint.transform();
+    const Level_Data* data = level();
+    if (!data) return;
+    const engine::Transform spawn = data->SpawnPoint.transform();
     PlayerMain.transform().setPosition(spawn.position());
     PlayerMain.transform().setRotation(spawn.rotation());
 }
 
 void LevelManager::ActivateLevel() {
-    const Level_Data& data = level();
-    data.LevelObject.setActive(true);
-    Objectives = data.Objective;
-    LevelTime = data.LevelTime;
+    const Level_Data* data = level();
+    if (!data) return;
+    data->LevelObject.setActive(true);
+    Objectives = data->Objective;
+    LevelTime = data->LevelTime;
 }
 
 void LevelManager::ShowInstruction() {
+    const Level_Data* data = level();
+    if (!data) return;
     setAudioPaused(true);
-    if (engine::Text* text = Game_Elements.InstructionText.get()) text->text = level().Instruction;
+    if (engine::Text* text = Game_Elements.InstructionText.get()) text->text = data->Instruction;
     Game_Elements.Instruction_Panel.setActive(true);
     world().time().setTimeScale(0.f);
 }
@@ -197,7 +210,7 @@ void LevelManager::MainMenu() {
 }
 
 void LevelManager::setAudioPaused(bool paused) {
-    if (engine::AudioSystem* audio = services().audio) audio->setPaused(paused);
+    services().audio->setPaused(paused);
 }
 
 void LevelManager::loadScene(int index) {

@@ -53,7 +53,8 @@ public:
     static std::string formatTime(float seconds);
 
 private:
-    const Level_Data& level() const { return Levels.at(static_cast<std::size_t>(Current - 1)); }
+    // The running level's record; null (and logged) when `Current` is not a level of `Levels`.
+    const Level_Data* level() const;
     void setAudioPaused(bool paused);
     void loadScene(int index);
 };

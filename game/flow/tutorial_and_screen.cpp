@@ -1,3 +1,4 @@
+#include "engine/core/checked_index.h"
 #include "engine/core/world.h"
 #include "engine/reflect/describe.h"
 #include "engine/ui/gui_text.h"
@@ -35,11 +36,14 @@ void GameTutorial::onEnable() {
 
 void GameTutorial::ShowInstruction(int count) {
     if (!nextMsg || count != x) return;
+    engine::Entity* shown =
+        engine::checkedAt(*this, "Instruction", Instruction, count - 1, "the button's step - 1");
+    if (!shown) return;
     x = count + 1;
     world().time().setTimeScale(1.f);
     services().log->write(fmt::format("Tutorial step {} done", count));
     MsgPanel.setActive(false);
-    Instruction.at(static_cast<std::size_t>(count - 1)).setActive(false);
+    shown->setActive(false);
     nextMsg = false;
     startSequence(NextMessage(count));
 }
@@ -47,8 +51,10 @@ void GameTutorial::ShowInstruction(int count) {
 engine::Sequence GameTutorial::NextMessage(int count) {
     co_await engine::wait(3.0);
     if (count == static_cast<int>(Instruction.size())) co_return;
+    engine::Entity* next = engine::checkedAt(*this, "Instruction", Instruction, count, "the step just done");
+    if (!next) co_return;
     MsgPanel.setActive(true);
-    Instruction.at(static_cast<std::size_t>(count)).setActive(true);
+    next->setActive(true);
     nextMsg = true;
 }
 

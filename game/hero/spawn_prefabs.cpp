@@ -1,6 +1,7 @@
 #include "game/hero/spawn_prefabs.h"
 
 #include "engine/animation/animator.h"
+#include "engine/core/checked_index.h"
 #include "engine/core/world.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/physics_world.h"
@@ -52,8 +53,11 @@ void SpawnPrefabs::describe(engine::Describe<SpawnPrefabs>& d) {
 }
 
 void SpawnPrefabs::onCreate() {
-    const auto index = static_cast<std::size_t>(LevelSelect::selectedCharacter);
-    currentPlayer = world().scenes().spawn(players.at(index));
+    currentPlayer = {};
+    const engine::TemplateRef* hero = engine::checkedAt(
+        *this, "players", players, LevelSelect::selectedCharacter, "LevelSelect.selectedCharacter");
+    if (!hero) return; // no hero: the level runs without one, and its menu buttons still work
+    currentPlayer = world().scenes().spawn(*hero);
     magicInstantiationPosition = currentPlayer.transform().child(0);
     if (LevelSelect::selectedCharacter == 0)
         if (engine::Button* web = batmanMagic.get()) web->entity().setActive(true);
@@ -119,10 +123,9 @@ void SpawnPrefabs::onFrameTick() {
 
 void SpawnPrefabs::fireBeam() {
     engine::Camera* camera = engine::mainCamera(world());
-    engine::PhysicsWorld* physics = services().physics;
-    if (!camera || !physics) return;
+    if (!camera) return;
     const engine::Ray ray = camera->screenPointToRay(services().input.pointerPosition());
-    const auto hit = physics->raycast(ray.origin, ray.direction, kBeamRange);
+    const auto hit = services().physics->raycast(ray.origin, ray.direction, kBeamRange);
     if (!hit) return;
     const Entity struck = hit->collider ? hit->collider->entity() : hit->entity;
     if (struck.compareTag("Weapon")) return;

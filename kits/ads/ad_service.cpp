@@ -235,23 +235,22 @@ void AdService::makeReady(AdKind kind) {
 // --- drawing ------------------------------------------------------------------------------------------
 
 void AdService::afterGui() {
-    GuiSystem* gui = m_world.services().gui;
-    if (!gui) return;
+    GuiDrawing& gui = *m_world.services().gui;
     const Screen& screen = m_world.services().screen;
     const auto w = static_cast<float>(screen.width);
     const auto h = static_cast<float>(screen.height);
     if (bannerVisible()) {
         const PixelRect banner{w * 0.5f - 240.f, h - 60.f, 480.f, 56.f};
-        gui->drawTexture(banner, {}, {0.95f, 0.95f, 0.9f, 1.f});
-        gui->drawText(banner, "Banner ad", 22, {0.2f, 0.2f, 0.2f, 1.f}, TextAlignment::MiddleCenter);
+        gui.drawTexture(banner, {}, {0.95f, 0.95f, 0.9f, 1.f});
+        gui.drawText(banner, "Banner ad", 22, {0.2f, 0.2f, 0.2f, 1.f}, TextAlignment::MiddleCenter);
     }
     if (!showing()) return;
-    gui->drawTexture({0.f, 0.f, w, h}, {}, {0.02f, 0.02f, 0.05f, 1.f});
+    gui.drawTexture({0.f, 0.f, w, h}, {}, {0.02f, 0.02f, 0.05f, 1.f});
     const char* title = showingKind() == AdKind::Rewarded ? "Rewarded video" : "Advertisement";
-    gui->drawText({0.f, h * 0.4f, w, 80.f}, title, 48, Color::white(), TextAlignment::MiddleCenter);
+    gui.drawText({0.f, h * 0.4f, w, 80.f}, title, 48, Color::white(), TextAlignment::MiddleCenter);
     const PixelRect close{w - 96.f, 24.f, 72.f, 72.f};
-    gui->drawTexture(close, {}, {0.3f, 0.3f, 0.35f, 1.f});
-    gui->drawText(close, "X", 40, Color::white(), TextAlignment::MiddleCenter);
+    gui.drawTexture(close, {}, {0.3f, 0.3f, 0.35f, 1.f});
+    gui.drawText(close, "X", 40, Color::white(), TextAlignment::MiddleCenter);
     const Input& input = m_world.services().input;
     if (!input.pointerDown()) return;
     const Vec2 p = input.pointerPosition(); // origin bottom-left

@@ -79,13 +79,60 @@ struct AdShowRecord {
     bool shown = false; // false when nothing was available to show
 };
 
-class AdService final : public System {
+using AdHandler = std::function<void(const AdEventArgs&)>;
+struct AdSubscription {
+    std::uint32_t id = 0;
+    explicit operator bool() const { return id != 0; }
+};
+
+// What game code asks of the ad-mediation service through Services. Its null object never initialises,
+// has nothing to show and raises no event, as a device without the mediation SDK would.
+class AdMediation {
 public:
-    using Handler = std::function<void(const AdEventArgs&)>;
-    struct Subscription {
-        std::uint32_t id = 0;
-        explicit operator bool() const { return id != 0; }
-    };
+    static AdMediation& none();
+
+    virtual ~AdMediation() = default;
+    virtual AdSubscription subscribe(AdEvent kind, AdHandler handler) = 0;
+    virtual void unsubscribe(AdSubscription subscription) = 0;
+    virtual void setStorePlatform(StorePlatform platform) = 0;
+    virtual void initialize(bool consent) = 0;
+    virtual bool isInitialized() const = 0;
+    virtual void loadInterstitial() = 0;
+    virtual bool isInterstitialAvailable(int placement) const = 0;
+    virtual void showInterstitial(int placement) = 0;
+    virtual void loadRewarded() = 0;
+    virtual bool isRewardedAvailable(int placement) const = 0;
+    virtual void showRewarded(int placement) = 0;
+    virtual void showBanner(const BannerView& view, int placement) = 0;
+    virtual void hideBanner(const BannerView& view) = 0;
+};
+
+class NullAdMediation final : public AdMediation {
+public:
+    AdSubscription subscribe(AdEvent, AdHandler) override { return {}; }
+    void unsubscribe(AdSubscription) override {}
+    void setStorePlatform(StorePlatform) override {}
+    void initialize(bool) override {}
+    bool isInitialized() const override { return false; }
+    void loadInterstitial() override {}
+    bool isInterstitialAvailable(int) const override { return false; }
+    void showInterstitial(int) override {}
+    void loadRewarded() override {}
+    bool isRewardedAvailable(int) const override { return false; }
+    void showRewarded(int) override {}
+    void showBanner(const BannerView&, int) override {}
+    void hideBanner(const BannerView&) override {}
+};
+
+inline AdMediation& AdMediation::none() {
+    static NullAdMediation null;
+    return null;
+}
+
+class AdService final : public System, public AdMediation {
+public:
+    using Handler = AdHandler;
+    using Subscription = AdSubscription;
 
     // Attaches itself to the world and to services().ads; it must not outlive the world.
     explicit AdService(World& world, AdConfig config = {});
@@ -100,28 +147,28 @@ public:
     // --- events: subscribe when a component is enabled, unsubscribe when it is disabled ------
     // Safe from inside a handler: a handler added then first hears the next event, one removed
     // hears no more.
-    Subscription subscribe(AdEvent kind, Handler handler);
-    void unsubscribe(Subscription subscription);
+    Subscription subscribe(AdEvent kind, Handler handler) override;
+    void unsubscribe(Subscription subscription) override;
 
     // --- initialisation ------------------------------------------------------------------
-    void setStorePlatform(StorePlatform platform) { m_storePlatform = platform; }
+    void setStorePlatform(StorePlatform platform) override { m_storePlatform = platform; }
     StorePlatform storePlatform() const { return m_storePlatform; }
-    void initialize(bool consent);
-    bool isInitialized() const { return m_initialized; }
+    void initialize(bool consent) override;
+    bool isInitialized() const override { return m_initialized; }
     bool consent() const { return m_consent; }
 
     // --- interstitials -------------------------------------------------------------------
     // One at a time: a load while one is loading or ready does nothing.
-    void loadInterstitial() { load(m_interstitial); }
+    void loadInterstitial() override { load(m_interstitial); }
     // Ready, initialised and no full-screen ad showing.
-    bool isInterstitialAvailable(int placement) const;
+    bool isInterstitialAvailable(int placement) const override;
     // Shows at once when available (consuming the loaded ad), else raises InterstitialShowFailed.
-    void showInterstitial(int placement) { show(m_interstitial, placement); }
+    void showInterstitial(int placement) override { show(m_interstitial, placement); }
 
     // --- rewarded videos -----------------------------------------------------------------
-    void loadRewarded() { load(m_rewarded); }
-    bool isRewardedAvailable(int placement) const;
-    void showRewarded(int placement) { show(m_rewarded, placement); }
+    void loadRewarded() override { load(m_rewarded); }
+    bool isRewardedAvailable(int placement) const override;
+    void showRewarded(int placement) override { show(m_rewarded, placement); }
 
     // --- the full-screen ad showing ------------------------------------------------------
     bool showing() const { return m_showing != nullptr; }
@@ -135,8 +182,8 @@ public:
     void showBanner(int placement);
     void hideBanner();
     // The same for a described banner; hiding names the banner shown, any other does nothing.
-    void showBanner(const BannerView& view, int placement);
-    void hideBanner(const BannerView& view);
+    void showBanner(const BannerView& view, int placement) override;
+    void hideBanner(const BannerView& view) override;
     std::uint64_t bannerId() const { return m_bannerId; }
     bool bannerVisible() const { return m_bannerWanted && m_banner.ready && m_initialized; }
     int bannerPlacement() const { return m_bannerPlacement; }

@@ -22,8 +22,7 @@ constexpr float kRepathDistance = 0.5f;
 
 engine::NavMeshAgent* usableAgent(const engine::Behaviour& self) {
     engine::NavMeshAgent* agent = self.getComponent<engine::NavMeshAgent>();
-    const engine::NavigationWorld* nav = self.services().navigation;
-    return agent && agent->isActiveAndEnabled() && nav && nav->built() ? agent : nullptr;
+    return agent && agent->isActiveAndEnabled() && self.services().navigation->built() ? agent : nullptr;
 }
 
 } // namespace
@@ -103,7 +102,8 @@ void MeleeAIController::chase(const Vec3& goal, float dt) {
     }
     const Vec3 direction = engine::normalizedOrZero(planar(goal - transform().position()));
     face(direction, dt);
-    if (engine::RigidBody* body = getComponent<engine::RigidBody>(); body && services().physics) {
+    if (engine::RigidBody* body = getComponent<engine::RigidBody>();
+        body && services().physics->simulates()) {
         const Vec3 v = body->velocity();
         body->setVelocity({direction.x * chaseSpeed, v.y, direction.z * chaseSpeed});
         body->setAngularVelocity(Vec3(0.f));

@@ -93,7 +93,7 @@ void ThirdPersonController::onFrameTick() {
     const bool running = held(services().input, runButton, Key::Shift);
     m_moveVelocity = move * (running ? runSpeed : walkSpeed);
     engine::RigidBody* body = getComponent<engine::RigidBody>();
-    if (body && services().physics)
+    if (body && services().physics->simulates())
         moveBody(*body, m_moveVelocity);
     else
         moveTransform(m_moveVelocity, dt);
@@ -165,12 +165,12 @@ void ThirdPersonController::moveTransform(const Vec3& planarVelocity, float dt) 
 }
 
 bool ThirdPersonController::findGround(const Vec3& top, float bottomY, float& groundY) {
-    engine::PhysicsWorld* physics = services().physics;
-    if (!physics) {
+    engine::PhysicsQueries& physics = *services().physics;
+    if (!physics.simulates()) { // no world to stand on: the floor is where the character was placed
         groundY = m_restHeight;
         return bottomY <= m_restHeight && top.y >= m_restHeight;
     }
-    physics->raycastAll(top, -engine::kUp, std::max(top.y - bottomY, 0.f), engine::kAllLayers, m_hits);
+    physics.raycastAll(top, -engine::kUp, std::max(top.y - bottomY, 0.f), engine::kAllLayers, m_hits);
     for (const engine::RaycastHit& hit : m_hits) {
         if (hit.entity.transform().isChildOf(entity())) continue; // its own shapes
         groundY = hit.point.y;

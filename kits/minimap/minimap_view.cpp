@@ -66,10 +66,10 @@ void MinimapView::markers(std::vector<MarkerDraw>& out) const {
 }
 
 void MinimapView::onGui() {
-    engine::GuiSystem* gui = services().gui;
-    if (!gui || !target) return;
+    if (!target) return;
+    engine::GuiDrawing& gui = *services().gui;
     const engine::PixelRect frame{screenOffset.x, screenOffset.y, screenSize, screenSize};
-    gui->drawTexture(frame, {}, background);
+    gui.drawTexture(frame, {}, background);
     const float half = screenSize * 0.5f;
     const engine::Vec2 centre{frame.x + half, frame.y + half};
     markers(m_drawn);
@@ -80,8 +80,8 @@ void MinimapView::onGui() {
         const engine::Vec2 at{centre.x + m.normalized.x * half, centre.y - m.normalized.y * half};
         engine::Color color = m.color;
         color.a *= m.alpha;
-        gui->drawTexture({at.x - side * 0.5f, at.y - side * 0.5f, side, side},
-                         m.icon ? *m.icon : engine::PictureRef{}, color);
+        gui.drawTexture({at.x - side * 0.5f, at.y - side * 0.5f, side, side},
+                        m.icon ? *m.icon : engine::PictureRef{}, color);
     }
 }
 

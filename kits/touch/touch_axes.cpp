@@ -110,17 +110,17 @@ void TouchAxes::publish() {
 }
 
 void TouchAxes::onGui() {
-    engine::GuiSystem* gui = services().gui;
-    if (!gui || !dragging()) return;
+    if (!dragging()) return;
+    engine::GuiDrawing& gui = *services().gui;
     const float screenHeight = static_cast<float>(services().screen.height);
     const float radius = stickRadius * screenHeight;
     // Touches come with the origin bottom-left; the GUI draws from the top-left.
     const engine::Vec2 base{m_origin.x, screenHeight - m_origin.y};
     const engine::Vec2 knob{base.x + m_value.x * radius, base.y - m_value.y * radius};
-    gui->drawTexture({base.x - radius, base.y - radius, radius * 2.f, radius * 2.f}, {},
-                     {1.f, 1.f, 1.f, 0.18f});
+    gui.drawTexture({base.x - radius, base.y - radius, radius * 2.f, radius * 2.f}, {},
+                    {1.f, 1.f, 1.f, 0.18f});
     const float k = radius * 0.45f;
-    gui->drawTexture({knob.x - k, knob.y - k, k * 2.f, k * 2.f}, {}, {1.f, 1.f, 1.f, 0.55f});
+    gui.drawTexture({knob.x - k, knob.y - k, k * 2.f, k * 2.f}, {}, {1.f, 1.f, 1.f, 0.55f});
 }
 
 } // namespace kits

@@ -57,9 +57,16 @@ using Strings = std::vector<std::string>;
 } // namespace
 
 TEST_F(Ads, AttachesToTheWorldAndDetaches) {
-    EXPECT_EQ(world().services().ads, ads.get());
+    EXPECT_EQ(static_cast<AdService*>(world().services().ads), ads.get());
     ads.reset();
-    EXPECT_EQ(world().services().ads, nullptr);
+    EXPECT_FALSE(world().services().ads.attached());
+    // The null service answers in its place: never ready, and a show request goes nowhere.
+    AdMediation& none = *world().services().ads;
+    none.initialize(true);
+    none.loadInterstitial();
+    EXPECT_FALSE(none.isInitialized());
+    EXPECT_FALSE(none.isInterstitialAvailable(8));
+    EXPECT_FALSE(none.subscribe(AdEvent::Initialized, [](const AdEventArgs&) {}));
     world().frame(); // no dangling system left behind
 }
 

@@ -12,7 +12,11 @@ struct Ticking : Behaviour {
     int frames = 0;
     bool gate = false;
     std::vector<double> stamps;
-    void Fire() { ++fired; }
+    std::vector<double> fireStamps;
+    void Fire() {
+        ++fired;
+        fireStamps.push_back(world().time().timeAsDouble());
+    }
     void onFrameTick() { ++frames; }
     Sequence everySecond() {
         for (;;) {
@@ -67,6 +71,42 @@ TEST_P(TimersAndSequences, FollowScaledGameTime) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, TimersAndSequences, ::testing::Values(1.f, 0.5f, 0.f));
+
+// A repeating timer started at each time scale, at once or after a second; then the game runs at 1. At
+// scale 0 the clock stands still, so nothing is due until it moves (a countdown behind a paused briefing).
+struct TimerStartCase {
+    float scale;
+    float delay;
+    int callsBeforeRunning; // in three frames at the starting scale
+    double firstCall;       // game seconds, within a frame
+    double secondCall;
+};
+
+class TimerStart : public ::testing::TestWithParam<TimerStartCase> {};
+
+TEST_P(TimerStart, FirstCallComesWhenGameTimeRuns) {
+    const TimerStartCase c = GetParam();
+    test::TestWorld t;
+    t.registry.add<Ticking>("Ticking");
+    World& w = t.make();
+    auto& owner = w.createEntity("owner").addComponent<Ticking>();
+    w.time().setTimeScale(c.scale);
+    owner.invokeRepeating(&Ticking::Fire, c.delay, 1.f);
+    w.frames(3);
+    EXPECT_EQ(owner.fired, c.callsBeforeRunning);
+    w.time().setTimeScale(1.f);
+    w.advanceSeconds(2.5);
+    ASSERT_GE(owner.fireStamps.size(), 2u);
+    EXPECT_NEAR(owner.fireStamps[0], c.firstCall, 1.0 / 60.0);
+    EXPECT_NEAR(owner.fireStamps[1], c.secondCall, 1.0 / 60.0)
+        << "later calls keep the period from the start";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scales, TimerStart,
+    ::testing::Values(TimerStartCase{0.f, 0.f, 0, 1.0 / 60.0, 1.0}, TimerStartCase{0.f, 1.f, 0, 1.0, 2.0},
+                      TimerStartCase{0.5f, 0.f, 1, 0.5 / 60.0, 1.0}, TimerStartCase{0.5f, 1.f, 0, 1.0, 2.0},
+                      TimerStartCase{1.f, 0.f, 1, 1.0 / 60.0, 1.0}, TimerStartCase{1.f, 1.f, 0, 1.0, 2.0}));
 
 TEST(Sequences, ConditionAndNextFrameResumeInLaterFrames) {
     test::TestWorld t;

@@ -1,14 +1,19 @@
 #include "support/game_world.h"
 
 #include "engine/audio/audio_output.h"
+#include "engine/scene/scene_manager.h"
 #include "engine/ui/text.h"
 #include "game/flow/game_manager.h"
 #include "game/flow/level_manager.h"
+#include "game/flow/level_select.h"
 #include "game/flow/preferences.h"
 #include "game/hero/spawn_prefabs.h"
 #include "kits/character/third_person_controller.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace engine;
 using game::GameManager;
@@ -68,9 +73,10 @@ TEST_F(LevelFlow, CountdownShowsMinutesSecondsTurnsRedAndTimesOutOnTheTickThatSh
     keepHeroAlive();
     ASSERT_TRUE(manager->isTimerEnabled);
     EXPECT_TRUE(shown("Timer"));
-    g.world().advanceSeconds(3.0); // the briefing: the first tick is due at once, then time stands still
+    g.world().advanceSeconds(3.0); // the briefing holds the game: no tick behind it
+    EXPECT_FLOAT_EQ(manager->LevelTime, 90.f);
+    play(); // the first tick comes with the first frame of play
     EXPECT_FLOAT_EQ(manager->LevelTime, 89.f);
-    play();
     EXPECT_EQ(timerText(), "01:29");
     g.world().advanceSeconds(74.0);
     EXPECT_EQ(timerText(), "00:15");
@@ -221,6 +227,59 @@ TEST_F(LevelFlow, NextLevelReloadsTheSceneWithTheLevelRaised) {
     EXPECT_NE(reloaded, manager);
     EXPECT_EQ(reloaded->Current, 2);
     EXPECT_TRUE(g.find("/Canvas/InstructionPanel"));
+}
+
+// The level number and the hero index come from buttons and the runner, where no content check sees
+// them. One out of range is logged with where it was read, that step does nothing, and the scene still
+// answers: its pause panel leads back to the main menu.
+TEST(LevelData, ALevelOrHeroOutsideItsListIsLoggedAndSkippedAndTheMenuStillWorks) {
+    struct Case {
+        int level;
+        int hero;
+        const char* logged; // null: nothing to report
+        bool briefed;
+        bool heroSpawned;
+    };
+    const Case cases[] = {
+        {0, 0, "/GameController: LevelManager: Levels: index -1 (from GameManager.CurrentLevel - 1)", false,
+         true},
+        {5, 0, "/GameController: LevelManager: Levels: index 4 (from GameManager.CurrentLevel - 1)", false,
+         true},
+        {7, 0, "/GameController: LevelManager: Levels: index 6 (from GameManager.CurrentLevel - 1)", false,
+         true},
+        {2, 0, nullptr, true, true},
+        {2, -1, "/GameController: SpawnPrefabs: players: index -1 (from LevelSelect.selectedCharacter)", true,
+         false},
+        {2, 3, "/GameController: SpawnPrefabs: players: index 3 (from LevelSelect.selectedCharacter)", true,
+         false},
+        {2, 2, nullptr, true, true},
+    };
+    for (const Case& c : cases) {
+        const std::string name = fmt::format("level {} hero {}", c.level, c.hero);
+        test::GameWorld g;
+        GameManager::Instance().CurrentLevel = c.level;
+        game::LevelSelect::selectedCharacter = c.hero;
+        g.load("gameplay");
+        const auto& lines = g.log().lines();
+        const auto reported = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+            return line.find("is outside the array") != std::string::npos;
+        });
+        if (c.logged) {
+            ASSERT_NE(reported, lines.end()) << name;
+            EXPECT_EQ(reported->rfind(c.logged, 0), 0u) << name << ": " << *reported;
+            EXPECT_NE(reported->find("holds"), std::string::npos) << name << ": the size is named";
+        } else {
+            EXPECT_EQ(reported, lines.end()) << name << ": nothing is wrong, yet a line was logged";
+        }
+        EXPECT_EQ(static_cast<bool>(g.find("/Canvas/InstructionPanel")), c.briefed) << name;
+        EXPECT_EQ(g.world().time().timeScale(), c.briefed ? 0.f : 1.f) << name;
+        EXPECT_EQ(static_cast<bool>(game::SpawnPrefabs::currentPlayer), c.heroSpawned) << name;
+        g.world().frames(30);
+        g.click("/Canvas/HUD/PauseButton");
+        g.click("/Canvas/PausePanel/MenuButton");
+        g.world().frame();
+        EXPECT_EQ(g.world().scenes().activeIndex(), 1) << name;
+    }
 }
 
 TEST(LevelTimerText, FormatsMinutesAndSeconds) {
