@@ -133,6 +133,8 @@ bool GameApp::start() {
         return false;
     }
     m_content = engine::Content::load(location.folder, errors);
+    // Scenarios may load the lab scenes; the content check keeps them valid too.
+    if (m_options.checkData || !m_options.scenario.empty()) addLabScenes(m_content);
     if (m_options.checkData) {
         for (const engine::DataError& e : errors)
             std::cout << e.text() << '\n';
@@ -200,20 +202,13 @@ int GameApp::checkData() {
 }
 
 int GameApp::runScenario() {
-    std::vector<engine::DataError> errors;
-    const auto scenario = engine::readJsonFile(m_options.scenario, m_options.scenario, errors);
-    if (!scenario) {
-        for (const engine::DataError& e : errors)
-            std::cerr << e.text() << '\n';
-        return 2;
-    }
     engine::ScenarioRunner runner(*m_world, std::cout);
-    addGameSteps(runner, *m_systems);
+    const GameSteps steps(runner, *m_systems);
 #ifdef GAME_WINDOW
     if (m_frontEnd) {
         ScenarioView view(*m_frontEnd);
         m_world->addSystem(view);
-        const int result = runner.run(*scenario, m_options.scenario);
+        const int result = runner.runFile(m_options.scenario);
         m_world->removeSystem(view);
         // The last frame again, whole: its GUI pass has run now.
         m_frontEnd->syncScreen();
@@ -225,7 +220,7 @@ int GameApp::runScenario() {
         return shot ? result : std::max(result, 1);
     }
 #endif
-    return runner.run(*scenario, m_options.scenario);
+    return runner.runFile(m_options.scenario);
 }
 
 bool GameApp::loadStartScene() {

@@ -305,6 +305,7 @@ void Behaviour::invokeRepeating(std::string_view operation, float delay, float p
     const Callback::Thunk thunk = [](Behaviour& self, const std::byte* storage) {
         const OperationInfo* o = nullptr;
         std::memcpy(&o, storage, sizeof(o));
+        self.world().noteCall(self.entity(), &self, o->name, Arg{});
         o->invoke(self, Arg{});
     };
     startTimer(Callback::fromThunk(thunk, &op, sizeof(op)), delay, period);

@@ -553,6 +553,7 @@ void World::discardStaged(const std::vector<Entity>& roots) {
 // --- messages -------------------------------------------------------------------------------------
 
 int World::sendMessage(Entity entity, const OperationName& operation, const Arg& arg) {
+    noteCall(entity, nullptr, operation.text, arg);
     const EntityRecord* r = record(entity.id());
     int receivers = 0;
     if (r && r->activeInHierarchy) {
@@ -589,6 +590,7 @@ bool World::call(Behaviour& component, std::string_view operation, const Arg& ar
                                 argKindName(arg.kind())));
         return false;
     }
+    noteCall(component.entity(), &component, operation, arg);
     op->invoke(component, arg);
     return true;
 }

@@ -21,6 +21,7 @@
 #include "engine/time/scheduler.h"
 #include "engine/time/time.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -107,6 +108,14 @@ public:
     // Calls one operation of one component; false (and a log line) if it has none of that name or the
     // argument does not fit.
     bool call(Behaviour& component, std::string_view operation, const Arg& arg = {});
+    // Told of every operation an entity receives by name - a message (component null), a call, a named
+    // timer - before it runs: the automation runner's probe. One observer; empty to stop.
+    using CallObserver = std::function<void(Entity entity, const Behaviour* component,
+                                            std::string_view operation, const Arg&)>;
+    void observeCalls(CallObserver observer) { m_callObserver = std::move(observer); }
+    void noteCall(Entity entity, const Behaviour* component, std::string_view operation, const Arg& arg) {
+        if (m_callObserver) m_callObserver(entity, component, operation, arg);
+    }
 
     // --- staging, for loaders: entities created while staging stay inert until committed --------
     void beginStaging() { ++m_staging; }
@@ -185,6 +194,7 @@ private:
     std::vector<EntityId> m_dueRemovals;
     std::vector<Behaviour*> m_componentRemovals;
     int m_staging = 0;
+    CallObserver m_callObserver;
 };
 
 } // namespace engine

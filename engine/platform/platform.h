@@ -24,6 +24,7 @@ public:
     bool isAndroid() const { return m_profile == PlatformProfile::Android; }
     bool headless() const { return m_headless; }
     void setLog(Log& log) { m_log = &log; }
+    Log& log() const { return *m_log; }
 
     int targetFrameRate() const { return m_targetFrameRate; }
     void setTargetFrameRate(int fps) { m_targetFrameRate = fps; }

@@ -73,6 +73,8 @@ public:
     std::uint32_t type = 0;
     int order = 0; // execution order: lower runs first in every step
     std::vector<OperationInfo> operations;
+    // Static fields shared by every instance (cross-component state), read and set with no object.
+    std::vector<FieldInfo> statics;
     std::unique_ptr<PoolBase> (*makePool)(const ClassInfo&) = nullptr;
     std::size_t rank = 0; // position in (order, name); set by the registry
 
@@ -85,6 +87,11 @@ public:
     }
     const OperationInfo* findOperation(std::string_view operation) const {
         return findOperation(hashName(operation), operation);
+    }
+    const FieldInfo* findStatic(std::string_view field) const {
+        for (const FieldInfo& f : statics)
+            if (f.name == field) return &f;
+        return nullptr;
     }
 };
 

@@ -14,6 +14,7 @@
 
 #include <fmt/format.h>
 
+#include <optional>
 #include <span>
 #include <string>
 #include <type_traits>
@@ -268,6 +269,23 @@ struct Codec<std::vector<V>> {
             out.push_back(Codec<V>::write(e));
         return out;
     }
+};
+
+// null is "none".
+template <class V>
+struct Codec<std::optional<V>> {
+    static std::string typeName() { return Codec<V>::typeName() + " or null"; }
+    static void read(const Json& j, std::optional<V>& v, ReadContext& ctx) {
+        if (j.is_null()) {
+            v.reset();
+            return;
+        }
+        const bool failedBefore = ctx.failed();
+        V value{};
+        Codec<V>::read(j, value, ctx);
+        if (failedBefore || !ctx.failed()) v = std::move(value);
+    }
+    static Json write(const std::optional<V>& v) { return v ? Codec<V>::write(*v) : Json(nullptr); }
 };
 
 void readRecordFields(const Json& j, void* object, const RecordInfo& info, ReadContext& ctx);

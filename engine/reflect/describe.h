@@ -36,6 +36,19 @@ public:
         m_info.fields.push_back(std::move(f));
         return *this;
     }
+    // A static field of the class: no scene sets it, but the automation runner reads and sets it by
+    // "Class.field", so every shared static a rule depends on is listed here beside the instance fields.
+    template <class V>
+    Describe& staticField(std::string name, V* variable) {
+        static_assert(std::is_base_of_v<Behaviour, T>, "only components list statics");
+        FieldInfo f;
+        f.name = std::move(name);
+        f.typeName = Codec<V>::typeName();
+        f.read = [variable](const Json& j, void*, ReadContext& ctx) { Codec<V>::read(j, *variable, ctx); };
+        f.write = [variable](const void*) { return Codec<V>::write(*variable); };
+        static_cast<ClassInfo&>(m_info).statics.push_back(std::move(f));
+        return *this;
+    }
     // The last field must be set by the data.
     Describe& required() {
         m_info.fields.back().required = true;

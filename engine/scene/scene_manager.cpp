@@ -123,7 +123,7 @@ void SceneManager::applyPending() {
             }
         }
         load.m_progress = std::min(kProgressBeforeActivation, load.m_progress + kProgressPerFrame);
-        if (load.m_progress >= kProgressBeforeActivation && load.allowActivation) {
+        if (load.m_progress >= kProgressBeforeActivation && load.allowActivation && !m_holdActivation) {
             activate(load.m_index, load.m_staged);
             load.m_progress = 1.f;
             load.m_done = true;

@@ -52,6 +52,12 @@ public:
     // Loads and activates at once (start-up, tests); the errors, if any, and the old scene stays.
     std::vector<DataError> loadNow(int index);
 
+    // Keeps every background load at its last progress before activation, whatever it allows, until
+    // released (the automation runner's look at a loading screen).
+    void holdBackgroundActivation(bool hold) { m_holdActivation = hold; }
+    bool backgroundActivationHeld() const { return m_holdActivation; }
+    const SceneLoad* backgroundLoad() const { return m_async.get(); }
+
     int activeIndex() const { return m_activeIndex; }
     std::string activeName() const;
     int sceneCount() const;
@@ -78,6 +84,7 @@ private:
     int m_activeIndex = -1;
     std::optional<int> m_pending;
     std::shared_ptr<SceneLoad> m_async;
+    bool m_holdActivation = false;
 };
 
 } // namespace engine

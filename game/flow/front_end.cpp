@@ -93,6 +93,7 @@ void ExitDialog::OnAdsButtonClick() {
 // --- LevelSelect ------------------------------------------------------------------------------------
 
 void LevelSelect::describe(engine::Describe<LevelSelect>& d) {
+    d.staticField("selectedCharacter", &LevelSelect::selectedCharacter);
     d.field("levelSelection", &LevelSelect::levelSelection)
         .required()
         .field("characterSelection", &LevelSelect::characterSelection)

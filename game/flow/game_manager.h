@@ -2,6 +2,8 @@
 // aircraft player's health. Created on first use, never persisted.
 #pragma once
 
+#include "engine/reflect/describe.h"
+
 #include <optional>
 #include <string>
 
@@ -17,6 +19,14 @@ public:
     static GameManager& Instance();
     // A new process starts from the defaults; tests start one that way too.
     static void resetForNewProcess();
+
+    // The record's fields, for the automation runner's "gameState".
+    static void describe(engine::Describe<GameManager>& d) {
+        d.field("CurrentLevel", &GameManager::CurrentLevel)
+            .field("GameStatus", &GameManager::GameStatus)
+            .field("SessionStatus", &GameManager::SessionStatus)
+            .field("playerhealthamount", &GameManager::playerhealthamount);
+    }
 
     bool isLost() const { return GameStatus && *GameStatus == kLoose; }
     static constexpr const char* kLoose = "Loose";

@@ -18,6 +18,8 @@ void DemageEnemy::describe(engine::Describe<DemageEnemy>& d) {
         .field("enemyDead", &DemageEnemy::enemyDead)
         .field("currentEnemy", &DemageEnemy::currentEnemy)
         .field("currentEnemyHealth", &DemageEnemy::currentEnemyHealth);
+    d.staticField("isPunch", &DemageEnemy::isPunch)
+        .staticField("enemyDEtectedOnHit", &DemageEnemy::enemyDEtectedOnHit);
 }
 
 void DemageEnemy::onTriggerEnter(const engine::TriggerContact& contact) {

@@ -25,6 +25,8 @@ constexpr float kSlowMotion = 0.5f;
 } // namespace
 
 void SpawnPrefabs::describe(engine::Describe<SpawnPrefabs>& d) {
+    d.staticField("currentPlayer", &SpawnPrefabs::currentPlayer)
+        .staticField("hitPoint", &SpawnPrefabs::hitPoint);
     d.field("players", &SpawnPrefabs::players)
         .required()
         .field("characterImages", &SpawnPrefabs::characterImages)

@@ -1,5 +1,6 @@
 #include "support/game_world.h"
 
+#include "app/automation_steps.h"
 #include "app/game_app.h"
 #include "engine/scene/scene_manager.h"
 #include "game/flow/preferences.h"
@@ -16,6 +17,7 @@ GameWorld::GameWorld(engine::PreferenceStore* prefs) {
     m_content = engine::Content::load(std::string(GAME_SOURCE_DIR) + "/content", errors);
     for (const auto& e : errors)
         ADD_FAILURE() << e.text();
+    game::addLabScenes(m_content);
     m_world = std::make_unique<engine::World>(m_registry);
     engine::Services& services = m_world->services();
     services.log = &m_log;

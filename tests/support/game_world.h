@@ -22,6 +22,7 @@ public:
     engine::World& world() { return *m_world; }
     engine::AdService& ads() { return m_systems->ads; }
     engine::GuiSystem& gui() { return m_systems->gui; }
+    game::GameSystems& systems() { return *m_systems; }
     engine::AudioSystem& audio() { return m_systems->audio; }
     engine::CaptureLog& log() { return m_log; }
     engine::MemoryPreferenceStore& memoryPrefs() { return m_memoryPrefs; }
