@@ -164,15 +164,17 @@ std::vector<std::string> Content::modelNames() const {
 }
 
 const Model* Content::model(std::string_view name, std::vector<DataError>* errors) const {
-    if (const auto it = m_models.find(name); it != m_models.end()) return it->second.get();
-    const AssetEntry* entry = findAsset(AssetKind::Mesh, name);
-    if (!entry) return nullptr;
-    std::vector<DataError> problems;
-    std::optional<Model> loaded = loadModel(m_root / entry->file, entry->file, problems);
-    if (errors) errors->insert(errors->end(), problems.begin(), problems.end());
-    auto& slot = m_models[std::string(name)];
-    if (loaded) slot = std::make_shared<const Model>(std::move(*loaded));
-    return slot.get();
+    auto it = m_models.find(name);
+    if (it == m_models.end()) {
+        const AssetEntry* entry = findAsset(AssetKind::Mesh, name);
+        if (!entry) return nullptr;
+        LoadedModel loaded;
+        if (std::optional<Model> m = loadModel(m_root / entry->file, entry->file, loaded.problems))
+            loaded.model = std::make_shared<const Model>(std::move(*m));
+        it = m_models.emplace(std::string(name), std::move(loaded)).first;
+    }
+    if (errors) errors->insert(errors->end(), it->second.problems.begin(), it->second.problems.end());
+    return it->second.model.get();
 }
 
 } // namespace engine

@@ -61,7 +61,7 @@ public:
 
     // The model of that name (each .glb or .gltf under models/ is one, named by its file's stem, beside the
     // "meshes" of assets.json), loaded on first use and kept. Null when there is none or it does not load;
-    // the problems of the first try go to `errors` when given, else to nowhere (check-data lists them).
+    // the problems of loading it go to `errors` each time they are given.
     const Model* model(std::string_view name, std::vector<DataError>* errors = nullptr) const;
 
 private:
@@ -71,7 +71,11 @@ private:
     std::map<std::string, AssetEntry, std::less<>> m_assets[5];
     std::map<std::string, std::string, std::less<>> m_settings;
     // Shared so that a copy of the content keeps the models it has loaded; null: tried and failed.
-    mutable std::map<std::string, std::shared_ptr<const Model>, std::less<>> m_models;
+    struct LoadedModel {
+        std::shared_ptr<const Model> model;
+        std::vector<DataError> problems;
+    };
+    mutable std::map<std::string, LoadedModel, std::less<>> m_models;
 };
 
 // Reads a JSON file; on failure reports "file: /: cannot read" or the parse error with its line.
