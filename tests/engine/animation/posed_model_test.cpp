@@ -19,7 +19,9 @@ protected:
     static constexpr std::int64_t kTenthNs = kNsPerSecond / 10;
 
     void SetUp() override {
-        dir = std::filesystem::temp_directory_path() / "posed_model_test";
+        // One folder a test: ctest runs them side by side.
+        dir = std::filesystem::temp_directory_path() /
+              ("posed_model_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         std::filesystem::create_directories(dir / "models");
         std::ofstream(dir / "build.json") << R"({"scenes": []})";
         test::writeTinyGlb(dir / "models" / "tiny.glb");
