@@ -196,8 +196,16 @@ int GameApp::checkData() {
         report(scratch.scenes().checkScene(i));
     for (const auto& [name, entry] : m_content.templates())
         report(scratch.scenes().checkTemplate(name));
-    std::cout << fmt::format("{} scene(s), {} template(s), {} problem(s)\n", m_content.scenes().size(),
-                             m_content.templates().size(), problems);
+    // Every model, also one no scene names yet: a broken file is found before anything draws it.
+    const std::vector<std::string> models = m_content.modelNames();
+    for (const std::string& name : models) {
+        std::vector<engine::DataError> errors;
+        m_content.model(name, &errors);
+        report(errors);
+    }
+    std::cout << fmt::format("{} scene(s), {} template(s), {} model(s), {} problem(s)\n",
+                             m_content.scenes().size(), m_content.templates().size(), models.size(),
+                             problems);
     return problems ? 1 : 0;
 }
 

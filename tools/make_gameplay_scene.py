@@ -39,8 +39,12 @@ def melee(name, pos, delayed=False):
         comp("CapsuleCollider", radius=0.4, height=1.8, center=[0, 0.9, 0]),
         comp("NavMeshAgent", speed=2.5, radius=0.4, height=1.8),
         comp("MinimapMarker", color=[1, 0.2, 0.2, 1]),
+        comp("Animator", model="melee_fighter", defaultState="Idle", states=[
+            dict(name="Idle", clip="idle", loop=True), dict(name="Walk", clip="walk", loop=True),
+            dict(name="Run", clip="run", loop=True), dict(name="Attack", clip="punch"),
+            dict(name="Kick", clip="kick"), dict(name="Hit", clip="hit"), dict(name="Death", clip="death")]),
     ], [ent("Head"), ent("Chest", position=[0, 1.2, 0]),
-        ent("Body", [comp("MeshRenderer", mesh="capsule", color=[0.35, 0.3, 0.4, 1], size=[0.8, 1.8, 0.8])], position=[0, 0.9, 0])],
+        ent("Body", [comp("SkinnedMeshRenderer", model="melee_fighter")])],
        tag="Enemy", position=pos)
 
 import random

@@ -8,6 +8,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libbullet-dev librecast-dev
   libsdl2-dev libsdl2-mixer-dev libgles-dev libegl-dev libimgui-dev libstb-dev
+  libtinygltf-dev libmeshoptimizer-dev
   xvfb xauth
   help2man desktop-file-utils appstream
 )

@@ -1,6 +1,9 @@
 #include "engine/animation/animator.h"
 
 #include "engine/core/world.h"
+#include "engine/model/model.h"
+#include "engine/scene/content.h"
+#include "engine/scene/scene_manager.h"
 
 #include <algorithm>
 #include <fmt/format.h>
@@ -19,6 +22,19 @@ int Animator::find(std::string_view state) const {
 }
 
 void Animator::enter(int index) {
+    if (!m_bound) bindModel();
+    const float fade = states[static_cast<std::size_t>(index)].fade >= 0.f
+                           ? states[static_cast<std::size_t>(index)].fade
+                           : crossFade;
+    // The old pose fades out from where it was; a second change mid-fade starts from the newer state.
+    if (m_model && m_current >= 0 && fade > 0.f) {
+        m_from = m_current;
+        m_fromTime = m_time;
+        m_fadeLength = fade;
+        m_fadeTime = 0.f;
+    } else {
+        m_from = -1;
+    }
     m_current = index;
     m_time = 0.f;
     m_loops = 0;
@@ -47,15 +63,119 @@ std::string_view Animator::currentState() const {
                : std::string_view();
 }
 
+float Animator::lengthOf(const AnimatorState& s) const {
+    if (s.length >= 0.f) return s.length;
+    const auto index = static_cast<std::size_t>(&s - states.data());
+    if (m_model && index < m_clips.size() && m_clips[index] >= 0)
+        return m_model->clips[static_cast<std::size_t>(m_clips[index])].duration;
+    return 1.f;
+}
+
+float Animator::fadeWeight() const {
+    return m_from < 0 || m_fadeLength <= 0.f ? 1.f : std::min(m_fadeTime / m_fadeLength, 1.f);
+}
+
+void Animator::bindModel() {
+    m_bound = true;
+    m_model = nullptr;
+    m_clips.assign(states.size(), -1);
+    const Content* content = world().scenes().content();
+    if (model && content) m_model = content->model(model.name);
+    if (model && !m_model) {
+        world().log().write(
+            fmt::format("Animator on {}: model \"{}\" is missing or does not load; states keep "
+                        "time without a pose",
+                        world().pathOf(entity()), model.name));
+        return;
+    }
+    if (!m_model) return;
+    for (std::size_t i = 0; i < states.size(); ++i)
+        m_clips[i] = m_model->findClip(states[i].clip.empty() ? states[i].name : states[i].clip);
+    // Sized once here, so posing allocates nothing from frame to frame.
+    m_local.resize(m_model->nodes.size());
+    m_fromLocal.resize(m_model->nodes.size());
+    m_world.assign(m_model->nodes.size(), Mat4(1.f));
+    m_palette.assign(m_model->palette.size(), Mat4(1.f));
+    updatePose();
+}
+
+void Animator::sampleState(int state, float time, std::span<NodePose> out) const {
+    const int clip = m_clips[static_cast<std::size_t>(state)];
+    if (clip < 0) return;
+    const ModelClip& c = m_model->clips[static_cast<std::size_t>(clip)];
+    const float length = lengthOf(states[static_cast<std::size_t>(state)]);
+    // A state may stretch its clip: its own length maps onto the clip's.
+    sampleClip(c, length > 0.f ? time / length * c.duration : c.duration, out);
+}
+
+void Animator::updatePose() {
+    if (!m_model) return;
+    restPose(*m_model, m_local);
+    if (m_current >= 0) sampleState(m_current, m_time, m_local);
+    std::span<const NodePose> pose = m_local;
+    if (m_from >= 0) {
+        restPose(*m_model, m_fromLocal);
+        sampleState(m_from, m_fromTime, m_fromLocal);
+        blendPoses(m_fromLocal, m_local, fadeWeight());
+        pose = m_fromLocal;
+    }
+    engine::nodeMatrices(*m_model, pose, m_world);
+    paletteMatrices(*m_model, m_world, m_palette);
+}
+
+void Animator::checkData(ReadContext& ctx) const {
+    for (std::size_t i = 0; i < states.size(); ++i)
+        for (std::size_t j = 0; j < i; ++j)
+            if (states[j].name == states[i].name) {
+                ctx.pushField(fmt::format("Animator.states[{}].name", i));
+                ctx.error(fmt::format("a second state \"{}\"", states[i].name));
+                ctx.popField();
+            }
+    const auto known = [&](std::string_view name) {
+        return std::any_of(states.begin(), states.end(),
+                           [&](const AnimatorState& s) { return s.name == name; });
+    };
+    if (!defaultState.empty() && !known(defaultState)) {
+        ctx.pushField("Animator.defaultState");
+        ctx.error(fmt::format("no state \"{}\"", defaultState));
+        ctx.popField();
+    }
+    if (!model || !ctx.findModel) return;
+    const Model* m = ctx.findModel(model.name);
+    if (!m) {
+        // A name the catalogue lacks is reported by the field itself; this one is there but broken.
+        if (ctx.hasAsset && ctx.hasAsset(AssetKind::Mesh, model.name)) {
+            ctx.pushField("Animator.model");
+            ctx.error(fmt::format("model \"{}\" does not load", model.name));
+            ctx.popField();
+        }
+        return;
+    }
+    for (std::size_t i = 0; i < states.size(); ++i) {
+        const AnimatorState& s = states[i];
+        const std::string& clip = s.clip.empty() ? s.name : s.clip;
+        if (m->findClip(clip) >= 0) continue;
+        std::string have;
+        for (const ModelClip& c : m->clips)
+            have += (have.empty() ? "" : ", ") + c.name;
+        ctx.pushField(fmt::format("Animator.states[{}].{}", i, s.clip.empty() ? "name" : "clip"));
+        ctx.error(fmt::format("model \"{}\" has no animation \"{}\" (it has: {})", model.name, clip,
+                              have.empty() ? "none" : have));
+        ctx.popField();
+    }
+}
+
 float Animator::normalizedTime() const {
     if (m_current < 0) return 0.f;
-    const float length = states[m_current].length;
+    const float length = lengthOf(states[m_current]);
     if (m_finished || length <= 0.f) return static_cast<float>(m_loops) + 1.f;
     return static_cast<float>(m_loops) + m_time / length;
 }
 
 void Animator::onStart() {
+    if (!m_bound || m_clips.size() != states.size()) bindModel();
     if (m_current < 0 && !defaultState.empty()) playFromStart(defaultState);
+    updatePose();
 }
 
 void Animator::onEnable() {
@@ -69,7 +189,20 @@ void Animator::onEnable() {
 
 void Animator::onFrameTick() {
     if (m_current < 0) return;
-    advance(world().time().deltaTime() * std::max(speed, 0.f) * std::max(states[m_current].speed, 0.f));
+    if (!m_bound || m_clips.size() != states.size()) bindModel();
+    const float dt = world().time().deltaTime() * std::max(speed, 0.f);
+    if (m_from >= 0) {
+        // The state faded out keeps moving (without events) so its motion does not freeze mid-step.
+        const AnimatorState& from = states[static_cast<std::size_t>(m_from)];
+        const float length = lengthOf(from);
+        m_fromTime += dt * std::max(from.speed, 0.f);
+        if (m_fromTime > length)
+            m_fromTime = from.loop && length > 0.f ? std::fmod(m_fromTime, length) : length;
+        m_fadeTime += dt;
+        if (m_fadeTime >= m_fadeLength) m_from = -1;
+    }
+    advance(dt * std::max(states[m_current].speed, 0.f));
+    updatePose();
 }
 
 bool Animator::fireEvents(float from, float to, bool includeFrom) {
@@ -91,7 +224,7 @@ void Animator::advance(float seconds) {
     float remaining = seconds;
     for (int loop = 0; loop < kMaxLoopsPerAdvance; ++loop) {
         const AnimatorState& s = states[m_current];
-        const float length = std::max(s.length, 0.f);
+        const float length = std::max(lengthOf(s), 0.f);
         const float toEnd = length - m_time;
         const bool fresh = m_fresh;
         if (remaining < toEnd) {

@@ -1,11 +1,15 @@
 // Plays one of a list of named states (length, loop, speed) in scaled game time, so it stands still at
-// time scale 0, and fires each state's timed events as the playhead crosses them. The renderer reads
-// currentState() and the playhead to pose the stand-in model.
+// time scale 0, and fires each state's timed events as the playhead crosses them. With a model, each state
+// plays one of its clips and the animator poses the skeleton every frame, cross-fading from the state it
+// left; the renderer draws the skin from that pose.
 #pragma once
 
 #include "engine/core/behaviour.h"
+#include "engine/model/pose.h"
+#include "engine/reflect/asset_ref.h"
 #include "engine/reflect/describe.h"
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,12 +30,16 @@ struct AnimationEvent {
     }
 };
 
+using ModelRef = AssetRef<AssetKind::Mesh>;
+
 struct AnimatorState {
     std::string name;
-    float length = 1.f; // seconds at speed 1
+    float length = -1.f; // seconds at speed 1; unset: the clip's length (1 s without a model)
     bool loop = false;
     float speed = 1.f;
     std::vector<AnimationEvent> events;
+    std::string clip;  // the model's clip this state plays; empty: the clip named like the state
+    float fade = -1.f; // seconds of cross-fade into this state; negative: the animator's crossFade
 
     static void describe(Describe<AnimatorState>& d) {
         d.field("name", &AnimatorState::name)
@@ -39,7 +47,9 @@ struct AnimatorState {
             .field("length", &AnimatorState::length)
             .field("loop", &AnimatorState::loop)
             .field("speed", &AnimatorState::speed)
-            .field("events", &AnimatorState::events);
+            .field("events", &AnimatorState::events)
+            .field("clip", &AnimatorState::clip)
+            .field("fade", &AnimatorState::fade);
     }
 };
 
@@ -48,6 +58,8 @@ public:
     std::vector<AnimatorState> states;
     std::string defaultState; // entered when first started and each time the animator is re-enabled
     float speed = 1.f;        // multiplies every state's speed; negative counts as 0
+    ModelRef model;           // the skeleton and clips it poses; none: states only keep time
+    float crossFade = 0.15f;  // seconds from the old pose to the new one on a change of state
 
     // Switches to a state from its start. Playing the state already current does nothing (it does not
     // restart, even when finished); use playFromStart for that. An unknown name logs and changes nothing.
@@ -64,6 +76,15 @@ public:
     // A non-looping state that reached its end and holds its last frame.
     bool stateFinished() const { return m_finished; }
 
+    // The model posed, once started; null without one.
+    const Model* boundModel() const { return m_model; }
+    // Matrices of this frame's pose in the model's space (the animator entity's): one per node, and the
+    // skinning palette. Empty without a model.
+    std::span<const Mat4> nodeMatrices() const { return m_world; }
+    std::span<const Mat4> palette() const { return m_palette; }
+    // 0..1 through the current cross-fade; 1 when none runs.
+    float fadeWeight() const;
+
     void Play(const std::string& state) { play(state); }
     void PlayFromStart(const std::string& state) { playFromStart(state); }
     void SetSpeed(float value) { speed = value; }
@@ -76,7 +97,10 @@ public:
     static void describe(Describe<Animator>& d) {
         d.field("states", &Animator::states)
             .field("defaultState", &Animator::defaultState)
-            .field("speed", &Animator::speed);
+            .field("speed", &Animator::speed)
+            .field("model", &Animator::model)
+            .field("crossFade", &Animator::crossFade);
+        d.check(&Animator::checkData);
         d.op("Play", &Animator::Play)
             .op("PlayFromStart", &Animator::PlayFromStart)
             .op("SetSpeed", &Animator::SetSpeed);
@@ -84,8 +108,16 @@ public:
 
     // Moves the playhead by `seconds` of animator time (after speeds), firing events; frame ticks call it.
     void advance(float seconds);
+    // Works out this frame's pose from the playhead; frame ticks call it after advancing.
+    void updatePose();
+
+    // Every state's clip, the default state and every event's operation name against the model.
+    void checkData(ReadContext& ctx) const;
 
 private:
+    void bindModel();
+    float lengthOf(const AnimatorState& s) const;
+    void sampleState(int state, float time, std::span<NodePose> out) const;
     int find(std::string_view state) const;
     void enter(int index);
     // Fires events in (from, to], or [from, to] when the playhead has just (re)started at `from`.
@@ -99,6 +131,20 @@ private:
     bool m_fresh = false; // the playhead sits at the start and its time-0 events are yet to fire
     bool m_resetOnEnable = false;
     unsigned m_entries = 0; // bumped on every state entry, to notice an event switching state
+
+    // The cross-fade: the state left, its playhead (still running, without events) and the fade's clock.
+    int m_from = -1;
+    float m_fromTime = 0.f;
+    float m_fadeLength = 0.f;
+    float m_fadeTime = 0.f;
+
+    const Model* m_model = nullptr;
+    bool m_bound = false;
+    std::vector<int> m_clips; // per state, into the model's clips; -1: none
+    std::vector<NodePose> m_local;
+    std::vector<NodePose> m_fromLocal;
+    std::vector<Mat4> m_world;
+    std::vector<Mat4> m_palette;
 };
 
 } // namespace engine

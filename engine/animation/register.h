@@ -5,7 +5,7 @@ namespace engine {
 
 class ClassRegistry;
 
-// Animator.
+// Animator, BoneFollower.
 void registerAnimationComponents(ClassRegistry& registry);
 
 } // namespace engine

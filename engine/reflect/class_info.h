@@ -77,6 +77,9 @@ public:
     std::vector<FieldInfo> statics;
     std::unique_ptr<PoolBase> (*makePool)(const ClassInfo&) = nullptr;
     std::size_t rank = 0; // position in (order, name); set by the registry
+    // Checks what fields alone cannot (a state against its model, a bone against the skeleton); run by the
+    // scene reader once every entity and field of the file is read. Reports through the context.
+    std::function<void(const Behaviour&, ReadContext&)> check;
 
     // By 64-bit hash and length, without comparing the text: a class never holds two operations with one
     // hash (its description refuses them), and a stray name meeting one by chance is a 1 in 2^64 event.

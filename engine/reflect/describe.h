@@ -90,6 +90,16 @@ public:
                           });
     }
 
+    // A data check run after the whole file is read (see ClassInfo::check).
+    template <class Owner>
+    Describe& check(void (Owner::*fn)(ReadContext&) const) {
+        static_assert(std::is_base_of_v<Behaviour, T>, "only components have data checks");
+        static_cast<ClassInfo&>(m_info).check = [fn](const Behaviour& self, ReadContext& ctx) {
+            (static_cast<const Owner&>(static_cast<const T&>(self)).*fn)(ctx);
+        };
+        return *this;
+    }
+
 private:
     template <class Fn, class... A>
     static void call(Behaviour& self, const std::byte* storage, A&&... args) {

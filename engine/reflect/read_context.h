@@ -11,6 +11,8 @@
 
 namespace engine {
 
+class Model;
+
 struct DataError {
     std::string file;
     std::string entityPath;
@@ -33,6 +35,8 @@ public:
     std::function<bool(AssetKind kind, std::string_view name)> hasAsset;
     // A text setting of the content (link addresses), or null when there is none of that name.
     std::function<const std::string*(std::string_view name)> setting;
+    // A model of the content, loaded; null when there is none or it does not load.
+    std::function<const Model*(std::string_view name)> findModel;
 
     void error(std::string message);
     // Field names nest as "Levels[2].SpawnPoint".

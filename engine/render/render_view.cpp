@@ -36,6 +36,7 @@ void eachActive(World& world, RenderView& view, F) {
 
 void RenderView::collect(World& world) {
     meshes.clear();
+    models.clear();
     lights.clear();
     flares.clear();
     particles.clear();
@@ -45,6 +46,11 @@ void RenderView::collect(World& world) {
             {sized(r.transform(), r.size), r.mesh, r.color, {&r.material, 1}, r.entity().id(), false});
     });
     eachActive<SkinnedMeshRenderer>(world, *this, [](SkinnedMeshRenderer& r, RenderView& v) {
+        if (const Model* m = r.drawnModel()) {
+            v.models.push_back({r.transform().localToWorld(), m, r.palette(), r.color, r.flash, r.materials,
+                                r.entity().id()});
+            return;
+        }
         v.meshes.push_back(
             {sized(r.transform(), r.size), r.mesh, r.color, r.materials, r.entity().id(), true});
     });

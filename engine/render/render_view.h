@@ -12,6 +12,7 @@
 
 namespace engine {
 
+class Model;
 class Particles;
 class RenderSettings;
 
@@ -22,6 +23,17 @@ struct MeshDraw {
     std::span<const MaterialRef> materials; // one for a MeshRenderer; may be empty
     EntityId entity;
     bool skinned = false;
+};
+
+// A posed model: its palette holds one matrix per Model::palette entry, in the model's space.
+struct ModelDraw {
+    Mat4 world{1.f};
+    const Model* model = nullptr;
+    std::span<const Mat4> palette;
+    Color color = Color::white();
+    float flash = 0.f;
+    std::span<const MaterialRef> materials; // may be empty
+    EntityId entity;
 };
 
 struct LightDraw {
@@ -49,6 +61,7 @@ public:
     void collect(World& world);
 
     std::vector<MeshDraw> meshes;
+    std::vector<ModelDraw> models;
     std::vector<LightDraw> lights;
     std::vector<FlareDraw> flares;
     std::vector<ParticleDraw> particles;

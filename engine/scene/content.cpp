@@ -1,5 +1,7 @@
 #include "engine/scene/content.h"
 
+#include "engine/model/model_loader.h"
+
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -80,6 +82,15 @@ Content Content::load(const std::filesystem::path& root, std::vector<DataError>&
                 }
             }
         }
+    // Models drop in: a file under models/ is a mesh asset named by its stem.
+    if (std::filesystem::is_directory(root / "models"))
+        for (const auto& entry : std::filesystem::directory_iterator(root / "models")) {
+            const auto ext = entry.path().extension();
+            if (ext != ".glb" && ext != ".gltf") continue;
+            const std::string name = entry.path().stem().string();
+            if (!c.findAsset(AssetKind::Mesh, name))
+                c.addAsset(AssetKind::Mesh, name, {"models/" + entry.path().filename().string(), 0.f, {}});
+        }
     if (std::filesystem::exists(root / "settings.json"))
         if (auto settings = readJsonFile(root / "settings.json", "settings.json", errors)) {
             if (!settings->is_object())
@@ -143,6 +154,27 @@ const AssetEntry* Content::findAsset(AssetKind kind, std::string_view name) cons
 
 void Content::addAsset(AssetKind kind, std::string name, AssetEntry entry) {
     m_assets[static_cast<std::size_t>(kind)][std::move(name)] = std::move(entry);
+}
+
+std::vector<std::string> Content::modelNames() const {
+    std::vector<std::string> names;
+    for (const auto& [name, entry] : m_assets[static_cast<std::size_t>(AssetKind::Mesh)])
+        names.push_back(name);
+    return names;
+}
+
+const Model* Content::model(std::string_view name, std::vector<DataError>* errors) const {
+    auto it = m_models.find(name);
+    if (it == m_models.end()) {
+        const AssetEntry* entry = findAsset(AssetKind::Mesh, name);
+        if (!entry) return nullptr;
+        LoadedModel loaded;
+        if (std::optional<Model> m = loadModel(m_root / entry->file, entry->file, loaded.problems))
+            loaded.model = std::make_shared<const Model>(std::move(*m));
+        it = m_models.emplace(std::string(name), std::move(loaded)).first;
+    }
+    if (errors) errors->insert(errors->end(), it->second.problems.begin(), it->second.problems.end());
+    return it->second.model.get();
 }
 
 } // namespace engine

@@ -9,11 +9,14 @@
 
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace engine {
+
+class Model;
 
 struct SceneEntry {
     std::string name;
@@ -53,6 +56,13 @@ public:
 
     const AssetEntry* findAsset(AssetKind kind, std::string_view name) const;
     void addAsset(AssetKind kind, std::string name, AssetEntry entry);
+    // Every mesh asset's name, in order.
+    std::vector<std::string> modelNames() const;
+
+    // The model of that name (each .glb or .gltf under models/ is one, named by its file's stem, beside the
+    // "meshes" of assets.json), loaded on first use and kept. Null when there is none or it does not load;
+    // the problems of loading it go to `errors` each time they are given.
+    const Model* model(std::string_view name, std::vector<DataError>* errors = nullptr) const;
 
 private:
     std::filesystem::path m_root;
@@ -60,6 +70,12 @@ private:
     std::map<std::string, TemplateEntry, std::less<>> m_templates;
     std::map<std::string, AssetEntry, std::less<>> m_assets[5];
     std::map<std::string, std::string, std::less<>> m_settings;
+    // Shared so that a copy of the content keeps the models it has loaded; null: tried and failed.
+    struct LoadedModel {
+        std::shared_ptr<const Model> model;
+        std::vector<DataError> problems;
+    };
+    mutable std::map<std::string, LoadedModel, std::less<>> m_models;
 };
 
 // Reads a JSON file; on failure reports "file: /: cannot read" or the parse error with its line.

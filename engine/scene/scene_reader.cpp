@@ -52,6 +52,7 @@ StagedTree SceneReader::finish(std::vector<const nlohmann::json*> roots, const s
         return !m_content || m_content->findAsset(kind, name);
     };
     ctx.setting = [this](std::string_view name) { return m_content ? m_content->setting(name) : nullptr; };
+    ctx.findModel = [this](std::string_view name) { return m_content ? m_content->model(name) : nullptr; };
 
     StagedTree tree;
     std::vector<PendingFields> pending;
@@ -89,6 +90,13 @@ StagedTree SceneReader::finish(std::vector<const nlohmann::json*> roots, const s
                 ctx.error("required field unset");
                 ctx.popField();
             }
+    }
+    // Checks across fields and entities, now that everything they may look at is read.
+    for (const PendingFields& p : pending) {
+        const ClassInfo& info = m_world.classOf(*p.component);
+        if (!info.check) continue;
+        ctx.entityPath = p.entityPath;
+        info.check(*p.component, ctx);
     }
     tree.ok = errors.size() == errorsBefore;
     if (!tree.ok) {

@@ -60,6 +60,11 @@ uniform vec3 u_horizonColor;
 uniform float u_emission;
 uniform float u_water;
 uniform float u_seconds;
+#ifdef TEXTURED
+in vec2 v_uv;
+uniform sampler2D u_baseColor;
+uniform float u_flash;
+#endif
 out vec4 o_color;
 
 float fogAmount(float d) {
@@ -71,6 +76,10 @@ float fogAmount(float d) {
 }
 
 void main() {
+    vec4 albedo = v_color;
+#ifdef TEXTURED
+    albedo *= texture(u_baseColor, v_uv);
+#endif
     vec3 n = normalize(v_normal);
     vec3 toEye = u_cameraPosition - v_position;
     float distance = length(toEye);
@@ -91,8 +100,11 @@ void main() {
         float reach = clamp(1.0 - l / u_pointPositionRange[i].w, 0.0, 1.0);
         light += u_pointColor[i] * reach * reach * max(dot(n, d / max(l, 1e-4)), 0.0);
     }
-    vec3 color = mix(v_color.rgb * light, v_color.rgb, u_emission);
-    float alpha = v_color.a;
+    vec3 color = mix(albedo.rgb * light, albedo.rgb, u_emission);
+#ifdef TEXTURED
+    color = mix(color, vec3(1.0), clamp(u_flash, 0.0, 1.0));
+#endif
+    float alpha = albedo.a;
     if (u_water > 0.5) {
         vec3 r = reflect(-eye, n);
         vec3 sky = mix(u_horizonColor, u_skyColor, clamp(r.y * 2.0, 0.0, 1.0));
@@ -199,6 +211,7 @@ bool Renderer::build(std::string& error) {
     m_skyProgram = buildProgram(kSkyVertex, kSkyFragment, error);
     m_spriteProgram = buildProgram(kSpriteVertex, kSpriteFragment, error);
     if (!m_meshProgram || !m_skyProgram || !m_spriteProgram) return false;
+    if (!m_models.build(kMeshFragment, error)) return false;
 
     const GLuint p = m_meshProgram.id();
     auto at = [p](const char* name) { return glGetUniformLocation(p, name); };
@@ -291,7 +304,10 @@ void Renderer::render(const RenderView& view, int width, int height, float secon
     const auto instances = m_batcher.instances();
     stream(m_instanceBuffer.id(), instances.data(), instances.size_bytes(), m_instanceCapacity);
     setSceneUniforms(view, viewProjection, eye, seconds);
+    drawModels(view, viewProjection, false);
+    glUseProgram(m_meshProgram.id());
     drawMeshes(view);
+    drawModels(view, viewProjection, true);
     drawSprites(view, viewProjection, eye, *camera);
     glBindVertexArray(0);
 }
@@ -316,11 +332,53 @@ void Renderer::drawSky(const Mat4& viewProjection, const RenderSettings* setting
 
 void Renderer::setSceneUniforms(const RenderView& view, const Mat4& viewProjection, const Vec3& eye,
                                 float seconds) {
-    const RenderSettings* s = view.settings;
+    // The model pass lights with the same shader code: same uniform names, its own locations.
+    if (!view.models.empty()) {
+        const GLuint p = m_models.program();
+        auto at = [p](const char* name) { return glGetUniformLocation(p, name); };
+        if (!m_modelUniformsFound) {
+            m_modelUniformsFound = true;
+            m_modelUniforms = {at("u_viewProjection"),     at("u_cameraPosition"), at("u_sunDirection"),
+                               at("u_sunColor"),           at("u_ambient"),        at("u_pointCount"),
+                               at("u_pointPositionRange"), at("u_pointColor"),     at("u_fog"),
+                               at("u_fogColor"),           at("u_skyColor"),       at("u_horizonColor"),
+                               at("u_emission"),           at("u_water"),          at("u_seconds")};
+        }
+        glUseProgram(p);
+        applySceneUniforms(m_modelUniforms, view, viewProjection, eye, seconds);
+    }
     glUseProgram(m_meshProgram.id());
-    glUniformMatrix4fv(m_u.viewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));
-    glUniform3fv(m_u.cameraPosition, 1, glm::value_ptr(eye));
-    glUniform1f(m_u.seconds, seconds);
+    applySceneUniforms(m_u, view, viewProjection, eye, seconds);
+}
+
+void Renderer::drawModels(const RenderView& view, const Mat4& viewProjection, bool transparent) {
+    if (view.models.empty()) return;
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glFrontFace(GL_CW);
+    if (transparent) {
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glDepthMask(GL_FALSE);
+    } else {
+        glDisable(GL_BLEND);
+        glDepthMask(GL_TRUE);
+    }
+    const int draws = m_models.draw(view.models, viewProjection, m_materials, transparent);
+    m_stats.drawCalls += draws;
+    m_stats.models += transparent ? 0 : static_cast<int>(view.models.size());
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+}
+
+void Renderer::applySceneUniforms(const Uniforms& u, const RenderView& view, const Mat4& viewProjection,
+                                  const Vec3& eye, float seconds) {
+    const RenderSettings* s = view.settings;
+    glUniformMatrix4fv(u.viewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));
+    glUniform3fv(u.cameraPosition, 1, glm::value_ptr(eye));
+    glUniform1f(u.seconds, seconds);
 
     Vec3 sunDirection{0.f, -1.f, 0.f};
     Vec3 sunColor{0.f};
@@ -340,23 +398,23 @@ void Renderer::setSceneUniforms(const RenderView& view, const Mat4& viewProjecti
             ++points;
         }
     }
-    glUniform3fv(m_u.sunDirection, 1, glm::value_ptr(sunDirection));
-    glUniform3fv(m_u.sunColor, 1, glm::value_ptr(sunColor));
-    glUniform1i(m_u.pointCount, points);
-    glUniform4fv(m_u.pointPositionRange, kMaxPointLights, glm::value_ptr(pointPositionRange[0]));
-    glUniform3fv(m_u.pointColor, kMaxPointLights, glm::value_ptr(pointColor[0]));
+    glUniform3fv(u.sunDirection, 1, glm::value_ptr(sunDirection));
+    glUniform3fv(u.sunColor, 1, glm::value_ptr(sunColor));
+    glUniform1i(u.pointCount, points);
+    glUniform4fv(u.pointPositionRange, kMaxPointLights, glm::value_ptr(pointPositionRange[0]));
+    glUniform3fv(u.pointColor, kMaxPointLights, glm::value_ptr(pointColor[0]));
 
     const Color ambient = s ? s->ambientLight : Color{0.2f, 0.2f, 0.2f, 1.f};
-    glUniform3fv(m_u.ambient, 1, glm::value_ptr(rgb(ambient)));
+    glUniform3fv(u.ambient, 1, glm::value_ptr(rgb(ambient)));
     const float fogMode = s && s->fog ? 1.f + static_cast<float>(s->fogMode) : 0.f;
     const Vec4 fog{fogMode, s ? s->fogDensity : 0.f, s ? s->fogStartDistance : 0.f,
                    s ? s->fogEndDistance : 0.f};
-    glUniform4fv(m_u.fog, 1, glm::value_ptr(fog));
+    glUniform4fv(u.fog, 1, glm::value_ptr(fog));
     const RenderSettings defaults;
     const RenderSettings& look = s ? *s : defaults;
-    glUniform3fv(m_u.fogColor, 1, glm::value_ptr(rgb(look.fogColor)));
-    glUniform3fv(m_u.skyColor, 1, glm::value_ptr(rgb(look.skyColor)));
-    glUniform3fv(m_u.horizonColor, 1, glm::value_ptr(rgb(look.fog ? look.fogColor : look.skyHorizonColor)));
+    glUniform3fv(u.fogColor, 1, glm::value_ptr(rgb(look.fogColor)));
+    glUniform3fv(u.skyColor, 1, glm::value_ptr(rgb(look.skyColor)));
+    glUniform3fv(u.horizonColor, 1, glm::value_ptr(rgb(look.fog ? look.fogColor : look.skyHorizonColor)));
 }
 
 void Renderer::drawMeshes(const RenderView& view) {

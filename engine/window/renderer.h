@@ -7,6 +7,7 @@
 #include "engine/window/draw_batcher.h"
 #include "engine/window/gl_object.h"
 #include "engine/window/material_library.h"
+#include "engine/window/model_pass.h"
 
 #include <array>
 #include <memory>
@@ -21,6 +22,7 @@ struct RenderStats {
     int drawCalls = 0;
     int batches = 0;
     int meshes = 0;
+    int models = 0;
     int particles = 0;
     int flares = 0;
 };
@@ -58,6 +60,9 @@ private:
     void uploadMesh(PrimitiveMesh mesh);
     void drawSky(const Mat4& viewProjection, const RenderSettings* settings);
     void setSceneUniforms(const RenderView& view, const Mat4& viewProjection, const Vec3& eye, float seconds);
+    void applySceneUniforms(const Uniforms& u, const RenderView& view, const Mat4& viewProjection,
+                            const Vec3& eye, float seconds);
+    void drawModels(const RenderView& view, const Mat4& viewProjection, bool transparent);
     void drawMeshes(const RenderView& view);
     void drawSprites(const RenderView& view, const Mat4& viewProjection, const Vec3& eye,
                      const Camera& camera);
@@ -72,6 +77,10 @@ private:
     std::array<GpuMesh, 6> m_meshes;
     GlBuffer m_instanceBuffer;
     std::size_t m_instanceCapacity = 0;
+
+    ModelPass m_models;
+    Uniforms m_modelUniforms{};
+    bool m_modelUniformsFound = false;
 
     GlProgram m_skyProgram;
     GLint m_skyInverse = -1, m_skyColor = -1, m_skyHorizon = -1, m_skyBelow = -1;

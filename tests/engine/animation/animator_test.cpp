@@ -37,10 +37,10 @@ protected:
         listener = &e.addComponent<Listener>();
         animator = &e.addComponent<Animator>();
         animator->states = {
-            {"idle", 1.f, true, 1.f, {}},
-            {"run", 1.f, true, 1.f, {{0.f, "Footstep", Arg(1)}, {0.5f, "Footstep", Arg(2)}}},
-            {"fire", 0.5f, false, 1.f, {{0.2f, "Shoot", {}}}},
-            {"slowFire", 0.5f, false, 0.5f, {{0.2f, "Shoot", {}}}},
+            {"idle", 1.f, true, 1.f, {}, "", -1.f},
+            {"run", 1.f, true, 1.f, {{0.f, "Footstep", Arg(1)}, {0.5f, "Footstep", Arg(2)}}, "", -1.f},
+            {"fire", 0.5f, false, 1.f, {{0.2f, "Shoot", {}}}, "", -1.f},
+            {"slowFire", 0.5f, false, 0.5f, {{0.2f, "Shoot", {}}}, "", -1.f},
         };
         animator->defaultState = "idle";
     }

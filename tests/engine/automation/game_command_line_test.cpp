@@ -53,6 +53,15 @@ TEST(CommandLine, CheckDataListsEveryProblemAndFails) {
     EXPECT_NE(bad.output.find("scenes/bad.json: /Hero: layer: layer 40 is outside 0..31"), std::string::npos)
         << bad.output;
     EXPECT_NE(bad.output.find("scenes/broken.json: /: not valid JSON"), std::string::npos) << bad.output;
+    // A model the data names, a state its model lacks, a bone its skeleton lacks, a model file that
+    // does not load.
+    for (const char* line :
+         {"templates/fighter.json: /Fighter/Body: SkinnedMeshRenderer.model: no mesh named \"robot\"",
+          "templates/fighter.json: /Fighter: Animator.states[1].name: model \"fighter\" has no animation "
+          "\"Dance\"",
+          "templates/fighter.json: /Fighter/Hand: BoneFollower.bone: model \"fighter\" has no bone \"tail\"",
+          "models/broken.glb: /: not a readable glTF file"})
+        EXPECT_NE(bad.output.find(line), std::string::npos) << line << "\n" << bad.output;
 }
 
 TEST(AutomationRunner, TheSampleScenarioPassesAndRepeatsBitForBit) {
