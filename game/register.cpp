@@ -3,6 +3,7 @@
 #include "engine/reflect/registry.h"
 #include "game/ads/ad_components.h"
 #include "game/ads/ad_initializer.h"
+#include "game/flow/back_key.h"
 #include "game/flow/front_end.h"
 #include "game/flow/game_manager.h"
 #include "game/flow/game_tutorial.h"
@@ -13,6 +14,7 @@
 #include "game/flow/privacy_policy.h"
 #include "game/flow/rating_dialog.h"
 #include "game/flow/screen_helpers.h"
+#include "game/flow/sound_settings.h"
 #include "game/hero/demage_enemy.h"
 #include "game/hero/hero_controller.h"
 #include "game/hero/melee_enemy_ai.h"
@@ -24,6 +26,7 @@ namespace game {
 namespace {
 constexpr int kSpawnerOrder = -100; // before the level manager
 constexpr int kLevelManagerOrder = 0;
+constexpr int kBackKeyOrder = -50; // an open dialog takes the back key before the scene under it
 } // namespace
 
 void registerGameComponents(engine::ClassRegistry& registry) {
@@ -50,6 +53,10 @@ void registerGameComponents(engine::ClassRegistry& registry) {
     registry.add<ActiveScripts>("ActiveScripts");
     registry.add<GuiScale>("GuiScale");
     registry.add<HideMouse>("HideMouse");
+    registry.add<BackKeyButton>("BackKeyButton", kBackKeyOrder);
+    registry.add<SoundSettings>("SoundSettings");
+    registry.add<TutorialStepOnButton>("TutorialStepOnButton");
+    registry.add<ActivateWith>("ActivateWith");
 }
 
 void resetGameStatics() {

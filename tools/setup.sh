@@ -11,6 +11,7 @@ PACKAGES=(
   libtinygltf-dev libmeshoptimizer-dev
   xvfb xauth
   help2man desktop-file-utils appstream
+  sox libsox-fmt-base
 )
 
 missing=()

@@ -89,7 +89,7 @@ void World::advanceSeconds(double seconds, std::int64_t realFrameNs) {
     const std::int64_t startGame = m_time.gameNs();
     const std::int64_t startReal = m_time.realNs();
     for (int guard = 0; guard < 10'000'000; ++guard) {
-        const bool paused = m_time.timeScale() <= 0.f;
+        const bool paused = m_time.timeScale() <= 0.f || m_time.suspended();
         const std::int64_t elapsed = paused ? m_time.realNs() - startReal : m_time.gameNs() - startGame;
         if (elapsed >= target) return;
         frame(realFrameNs);

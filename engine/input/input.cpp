@@ -1,5 +1,7 @@
 #include "engine/input/input.h"
 
+#include <algorithm>
+
 namespace engine {
 
 namespace {
@@ -22,6 +24,8 @@ std::string_view keyName(Key key) {
 
 void Input::beginFrame() {
     m_pointerWasHeld = m_pointerHeld;
+    m_rawPointerWasHeld = m_rawPointerHeld;
+    m_rawPointerHeld = m_pendingPointerHeld;
     m_pointerHeld = m_pendingPointerHeld;
     m_prevKeys = m_keys;
     m_keys = m_pendingKeys;
@@ -36,6 +40,65 @@ void Input::beginFrame() {
     });
     for (Touch& t : m_pendingTouches)
         if (t.phase == TouchPhase::Began || t.phase == TouchPhase::Moved) t.phase = TouchPhase::Stationary;
+    applyConsumed();
+}
+
+void Input::applyConsumed() {
+    // What was let go is free again; then what is still consumed (or everything, under a capture) reads as
+    // up.
+    if (!m_pointerHeld) m_pointerConsumed = false;
+    for (std::size_t i = 0; i < m_keys.size(); ++i)
+        if (!m_keys[i]) m_consumedKeys[i] = false;
+    for (auto& [name, state] : m_buttons)
+        if (!state.held) state.consumed = false;
+    if (m_captured) consumeHeld();
+    if (m_pointerConsumed) m_pointerHeld = false;
+    for (std::size_t i = 0; i < m_keys.size(); ++i)
+        if (m_consumedKeys[i]) m_keys[i] = false;
+    for (auto& [name, state] : m_buttons)
+        if (state.consumed) state.held = false;
+    std::erase_if(m_touches, [this](const Touch& t) {
+        return std::find(m_consumedTouches.begin(), m_consumedTouches.end(), t.id) != m_consumedTouches.end();
+    });
+    // Its end (even this frame's) was dropped with it; only fingers still down stay consumed.
+    std::erase_if(m_consumedTouches, [this](int id) {
+        return std::none_of(m_pendingTouches.begin(), m_pendingTouches.end(),
+                            [id](const Touch& t) { return t.id == id; });
+    });
+}
+
+void Input::consume(Key key) {
+    if (!m_keys[index(key)]) return;
+    m_consumedKeys[index(key)] = true;
+    // Neither held nor let go this frame: the press is simply over.
+    m_keys[index(key)] = false;
+    m_prevKeys[index(key)] = false;
+}
+
+void Input::consumeHeld() {
+    for (std::size_t i = 0; i < m_keys.size(); ++i)
+        if (m_keys[i]) consume(static_cast<Key>(i));
+    for (auto& [name, state] : m_buttons)
+        if (state.held) {
+            state.consumed = true;
+            state.held = false;
+            state.wasHeld = false;
+        }
+    if (m_pointerHeld) {
+        m_pointerConsumed = true;
+        m_pointerHeld = false;
+        m_pointerWasHeld = false;
+    }
+    for (const Touch& t : m_touches)
+        if (t.phase != TouchPhase::Ended && t.phase != TouchPhase::Canceled &&
+            std::find(m_consumedTouches.begin(), m_consumedTouches.end(), t.id) == m_consumedTouches.end())
+            m_consumedTouches.push_back(t.id);
+    m_touches.clear();
+}
+
+void Input::setCaptured(bool captured) {
+    m_captured = captured;
+    if (captured) consumeHeld();
 }
 
 void Input::setPointer(const Vec2& position, bool down) {

@@ -90,6 +90,16 @@ public:
     // Copied into the buffer kept between frames, so a backend setting touches every frame allocates nothing.
     void setTouches(const std::vector<Touch>& touches) { m_pendingTouches = touches; }
     void releaseAll();
+    // The key reads as up (and gives no down edge) until it is let go: a press that acted once, for example
+    // by changing the scene or closing a dialog, does not act again on the next frame.
+    void consume(Key key);
+    // Every key, button, the pointer and every touch held now are consumed the same way.
+    void consumeHeld();
+    // While captured (a full-screen overlay such as an ad covers the game), readers see nothing held;
+    // what is held when the capture ends stays consumed until let go. The overlay reads raw*.
+    void setCaptured(bool captured);
+    bool captured() const { return m_captured; }
+    bool rawPointerDown() const { return m_rawPointerHeld && !m_rawPointerWasHeld; }
 
     // Readers.
     Vec2 pointerPosition() const { return m_pointer; }
@@ -113,9 +123,18 @@ private:
         bool pending = false;
         bool held = false;
         bool wasHeld = false;
+        bool consumed = false;
     };
 
+    void applyConsumed();
+
     Vec2 m_pointer;
+    bool m_captured = false;
+    bool m_rawPointerHeld = false;
+    bool m_rawPointerWasHeld = false;
+    bool m_pointerConsumed = false;
+    std::array<bool, static_cast<std::size_t>(Key::Count)> m_consumedKeys{};
+    std::vector<int> m_consumedTouches;
     bool m_pendingPointerHeld = false;
     bool m_pointerHeld = false;
     bool m_pointerWasHeld = false;

@@ -78,6 +78,8 @@ std::optional<StagedTree> SceneManager::stage(int index, std::vector<DataError>&
 }
 
 void SceneManager::activate(int index, StagedTree& staged) {
+    // A key or finger held across the change belongs to the scene it acted on, not to the new one.
+    m_world.services().input.consumeHeld();
     std::vector<Entity> roots;
     m_world.roots(roots);
     for (const Entity& root : roots) {

@@ -10,7 +10,8 @@ int Time::beginFrame(std::int64_t realFrameNs) {
     ++m_frameCount;
     m_realFrameNs = real;
     m_realNs += real;
-    m_frameNs = static_cast<std::int64_t>(std::llround(static_cast<double>(real) * m_timeScale));
+    const double scale = m_suspended ? 0.0 : static_cast<double>(m_timeScale);
+    m_frameNs = static_cast<std::int64_t>(std::llround(static_cast<double>(real) * scale));
     m_frameSeconds = static_cast<float>(nsToSeconds(m_frameNs));
     m_gameNs += m_frameNs;
     m_accumulatorNs += m_frameNs;

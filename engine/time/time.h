@@ -35,6 +35,10 @@ public:
     float maximumDeltaTime() const { return static_cast<float>(nsToSeconds(kMaxFrameNs)); }
     float timeScale() const { return m_timeScale; }
     void setTimeScale(float scale) { m_timeScale = scale < 0.f ? 0.f : scale; }
+    // Suspended (the game is behind another screen, such as a full-screen ad): game time stands still
+    // whatever the time scale, which the game may go on setting and gets back as it left it.
+    void setSuspended(bool suspended) { m_suspended = suspended; }
+    bool suspended() const { return m_suspended; }
     std::int64_t frameCount() const { return m_frameCount; }
     std::int64_t physicsTickCount() const { return m_physicsTicks; }
     bool inPhysicsTick() const { return m_inPhysics; }
@@ -53,6 +57,7 @@ public:
 
 private:
     float m_timeScale = 1.f;
+    bool m_suspended = false;
     std::int64_t m_gameNs = 0;
     std::int64_t m_frameNs = 0;
     float m_frameSeconds = 0.f; // m_frameNs in seconds, worked out once per frame

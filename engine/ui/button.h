@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/core/behaviour.h"
+#include "engine/reflect/asset_ref.h"
 #include "engine/reflect/describe.h"
 #include "engine/ui/binding.h"
 
@@ -18,6 +19,7 @@ public:
     Color normalColor = Color::white();
     Color pressedColor{0.78f, 0.78f, 0.78f, 1.f};
     Color disabledColor{0.78f, 0.78f, 0.78f, 0.5f};
+    ClipRef clickSound; // played as an effect on every click; none when unset
 
     // Set up at start; they run after the bindings, in the order added.
     void addListener(std::function<void()> listener) { m_listeners.push_back(std::move(listener)); }
@@ -36,7 +38,8 @@ public:
             .field("onClick", &Button::onClick)
             .field("normalColor", &Button::normalColor)
             .field("pressedColor", &Button::pressedColor)
-            .field("disabledColor", &Button::disabledColor);
+            .field("disabledColor", &Button::disabledColor)
+            .field("clickSound", &Button::clickSound);
         d.op("SetInteractable", &Button::SetInteractable);
     }
 

@@ -50,7 +50,10 @@ void MainMenu::onEnable() {
 }
 
 void MainMenu::onFrameTick() {
-    if (backKeyHeld(services())) ExitDialog.setActive(true);
+    if (!backKeyHeld(services())) return;
+    ExitDialog.setActive(true);
+    // This press has acted; the dialog's own back key waits for the next one.
+    services().input.consume(engine::Key::Back);
 }
 
 void MainMenu::PlayBtn() {
@@ -120,7 +123,10 @@ void LevelSelect::onEnable() {
 }
 
 void LevelSelect::onFrameTick() {
-    if (backKeyHeld(services())) world().scenes().loadScene(kMainMenuScene);
+    if (backKeyHeld(services())) {
+        services().input.consume(engine::Key::Back);
+        world().scenes().loadScene(kMainMenuScene);
+    }
     if (!async) return;
     // Shown full from ninety percent, where a background load waits to be activated.
     setFill(async->progress() >= 0.9f ? 1.f : async->progress());
@@ -134,7 +140,12 @@ void LevelSelect::LevelStatus() {
     const int unlocked = Preferences::Instance().Level();
     for (std::size_t i = 0; i < LevelButtons.size(); ++i)
         if (static_cast<int>(i) >= unlocked && Locked)
-            if (engine::Button* button = LevelButtons[i].get()) button->interactable = false;
+            if (engine::Button* button = LevelButtons[i].get()) {
+                button->interactable = false;
+                // A padlock the scene may put on the button says why it does not answer.
+                if (const engine::Entity lock = button->entity().transform().find("Lock"))
+                    lock.setActive(true);
+            }
 }
 
 void LevelSelect::LevelSelection(int i) {

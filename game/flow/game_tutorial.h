@@ -4,6 +4,7 @@
 
 #include "engine/core/behaviour.h"
 
+#include <string>
 #include <vector>
 
 namespace game {
@@ -26,6 +27,30 @@ class ActiveScripts : public engine::Behaviour {
 public:
     void onEnable();
     engine::Sequence EnableAI();
+};
+
+// Completes a tutorial step when a named input button goes down, so the key that punches counts the same
+// as the finger on the on-screen button (both hold the same input button).
+class TutorialStepOnButton : public engine::Behaviour {
+public:
+    engine::Ref<GameTutorial> tutorial;
+    std::string buttonName = "Punch";
+    int step = 1;
+
+    void onFrameTick();
+    static void describe(engine::Describe<TutorialStepOnButton>& d);
+};
+
+// Brings entities in when its own entity shows, and takes them out again when it hides only if
+// `hideWith` is set: a tutorial message that introduces the fighters it talks about.
+class ActivateWith : public engine::Behaviour {
+public:
+    std::vector<engine::Entity> targets;
+    bool hideWith = false;
+
+    void onEnable();
+    void onDisable();
+    static void describe(engine::Describe<ActivateWith>& d);
 };
 
 } // namespace game

@@ -58,6 +58,37 @@ engine::Sequence GameTutorial::NextMessage(int count) {
     nextMsg = true;
 }
 
+// --- TutorialStepOnButton -------------------------------------------------------------------------
+
+void TutorialStepOnButton::describe(engine::Describe<TutorialStepOnButton>& d) {
+    d.field("tutorial", &TutorialStepOnButton::tutorial)
+        .required()
+        .field("buttonName", &TutorialStepOnButton::buttonName)
+        .field("step", &TutorialStepOnButton::step);
+}
+
+void TutorialStepOnButton::onFrameTick() {
+    if (!services().input.buttonDown(buttonName)) return;
+    if (GameTutorial* t = tutorial.get(); t && t->isActiveAndEnabled()) t->ShowInstruction(step);
+}
+
+// --- ActivateWith -----------------------------------------------------------------------------------
+
+void ActivateWith::describe(engine::Describe<ActivateWith>& d) {
+    d.field("targets", &ActivateWith::targets).required().field("hideWith", &ActivateWith::hideWith);
+}
+
+void ActivateWith::onEnable() {
+    for (const engine::Entity& e : targets)
+        e.setActive(true);
+}
+
+void ActivateWith::onDisable() {
+    if (!hideWith) return;
+    for (const engine::Entity& e : targets)
+        e.setActive(false);
+}
+
 // --- ActiveScripts ----------------------------------------------------------------------------------
 
 void ActiveScripts::onEnable() {

@@ -1,9 +1,11 @@
 #include "kits/ads/ad_service.h"
 
+#include "engine/audio/audio_system.h"
 #include "engine/ui/gui_system.h"
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace engine {
 
@@ -38,6 +40,7 @@ AdService::AdService(World& world, AdConfig config) : m_world(world), m_config(s
 }
 
 AdService::~AdService() {
+    if (m_showing) coverGame(false);
     if (m_world.services().ads == this) m_world.services().ads = nullptr;
     m_world.removeSystem(*this);
 }
@@ -171,7 +174,27 @@ void AdService::show(Slot& s, int placement) {
     m_showing = &s;
     m_showPlacement = placement;
     m_showEndNs = dueIn(m_config.showDuration);
+    coverGame(true);
     raise(s.shown, placement);
+}
+
+// The ad is its own screen: the game under it gets no input, no game time and no sound until it closes,
+// and what is held as it closes (the finger on its close button) stays the ad's until let go.
+void AdService::coverGame(bool covered) {
+    Services& services = m_world.services();
+    services.input.setCaptured(covered);
+    m_world.time().setSuspended(covered);
+    if (AudioSystem* audio = services.audio) {
+        for (const AudioGroup group : {AudioGroup::Effects, AudioGroup::Music}) {
+            const auto i = static_cast<std::size_t>(group);
+            if (covered) {
+                m_mutedBefore[i] = audio->groupMuted(group);
+                audio->setGroupMuted(group, true);
+            } else {
+                audio->setGroupMuted(group, m_mutedBefore[i]);
+            }
+        }
+    }
 }
 
 void AdService::closeAd() {
@@ -181,6 +204,7 @@ void AdService::closeAd() {
 void AdService::finishShow(bool completed) {
     const Slot& s = *m_showing;
     m_showing = nullptr;
+    coverGame(false);
     if (completed && s.kind == AdKind::Rewarded)
         raise(AdEvent::RewardedCompleted, m_showPlacement, {}, {m_config.rewardType, m_config.rewardAmount});
     raise(s.closed, m_showPlacement);
@@ -240,9 +264,14 @@ void AdService::afterGui() {
     const auto w = static_cast<float>(screen.width);
     const auto h = static_cast<float>(screen.height);
     if (bannerVisible()) {
-        const PixelRect banner{w * 0.5f - 240.f, h - 60.f, 480.f, 56.f};
+        // Sized for a 1280 x 720 screen and scaled with it, half by width and half by height.
+        const float scale = std::sqrt(w / 1280.f * h / 720.f);
+        const float bw = 480.f * scale;
+        const float bh = 56.f * scale;
+        const PixelRect banner{(w - bw) * 0.5f, h - bh - 4.f * scale, bw, bh};
         gui.drawTexture(banner, {}, {0.95f, 0.95f, 0.9f, 1.f});
-        gui.drawText(banner, "Banner ad", 22, {0.2f, 0.2f, 0.2f, 1.f}, TextAlignment::MiddleCenter);
+        gui.drawText(banner, "Banner ad", static_cast<int>(22.f * scale + 0.5f), {0.2f, 0.2f, 0.2f, 1.f},
+                     TextAlignment::MiddleCenter);
     }
     if (!showing()) return;
     gui.drawTexture({0.f, 0.f, w, h}, {}, {0.02f, 0.02f, 0.05f, 1.f});
@@ -252,7 +281,7 @@ void AdService::afterGui() {
     gui.drawTexture(close, {}, {0.3f, 0.3f, 0.35f, 1.f});
     gui.drawText(close, "X", 40, Color::white(), TextAlignment::MiddleCenter);
     const Input& input = m_world.services().input;
-    if (!input.pointerDown()) return;
+    if (!input.rawPointerDown()) return;
     const Vec2 p = input.pointerPosition(); // origin bottom-left
     if (close.contains({p.x, h - p.y})) closeAd();
 }

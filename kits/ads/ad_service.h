@@ -5,6 +5,7 @@
 
 #include "engine/core/world.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -220,6 +221,7 @@ private:
     bool available(const Slot& slot) const;
     void finishShow(bool completed);
     void finishInitialization();
+    void coverGame(bool covered);
     void raise(AdEvent kind, int placement = -1, std::string_view error = {}, AdReward reward = {});
     Slot& slot(AdKind kind);
     void dispatch(const AdEventArgs& args);
@@ -251,6 +253,7 @@ private:
     const Slot* m_showing = nullptr;
     int m_showPlacement = -1;
     std::int64_t m_showEndNs = 0;
+    std::array<bool, 2> m_mutedBefore{};
 
     std::vector<AdEventArgs> m_queue;
     std::vector<AdEventArgs> m_raising;

@@ -68,20 +68,23 @@ void MinimapView::markers(std::vector<MarkerDraw>& out) const {
 void MinimapView::onGui() {
     if (!target) return;
     engine::GuiDrawing& gui = *services().gui;
-    const engine::PixelRect frame{screenOffset.x, screenOffset.y, screenSize, screenSize};
+    const float scale =
+        referenceHeight > 0.f ? static_cast<float>(services().screen.height) / referenceHeight : 1.f;
+    const float side = screenSize * scale;
+    const engine::PixelRect frame{screenOffset.x * scale, screenOffset.y * scale, side, side};
     gui.drawTexture(frame, {}, background);
-    const float half = screenSize * 0.5f;
+    const float half = side * 0.5f;
     const engine::Vec2 centre{frame.x + half, frame.y + half};
     markers(m_drawn);
     for (const MarkerDraw& m : m_drawn) {
         if (!m.inView) continue;
-        const float side = std::max(4.f, m.size / size * screenSize);
+        const float mark = std::max(4.f, m.size / size * side);
         // Map y points up; screen y grows downwards.
         const engine::Vec2 at{centre.x + m.normalized.x * half, centre.y - m.normalized.y * half};
         engine::Color color = m.color;
         color.a *= m.alpha;
-        gui.drawTexture({at.x - side * 0.5f, at.y - side * 0.5f, side, side},
-                        m.icon ? *m.icon : engine::PictureRef{}, color);
+        gui.drawTexture({at.x - mark * 0.5f, at.y - mark * 0.5f, mark, mark},
+                         m.icon ? *m.icon : engine::PictureRef{}, color);
     }
 }
 

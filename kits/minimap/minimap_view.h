@@ -33,6 +33,8 @@ public:
     // Where the map sits on screen: pixels from the top-left corner, and its side in pixels.
     engine::Vec2 screenOffset{16.f, 16.f};
     float screenSize = 180.f;
+    // When above 0, the offset and side are for a screen this many pixels high and scale with the screen.
+    float referenceHeight = 0.f;
     engine::Color background{0.08f, 0.1f, 0.14f, 0.75f};
 
     void setTarget(engine::Entity entity) { target = entity; }
@@ -56,6 +58,7 @@ public:
             .field("rotateWithTarget", &MinimapView::rotateWithTarget)
             .field("screenOffset", &MinimapView::screenOffset)
             .field("screenSize", &MinimapView::screenSize)
+            .field("referenceHeight", &MinimapView::referenceHeight)
             .field("background", &MinimapView::background);
     }
 

@@ -23,7 +23,7 @@ protected:
     void TearDown() override { output.reset(); }
 
     static VoiceStart effect(float volume = 1.f) {
-        return {"click", "sounds/click.wav", AudioGroup::Effects, true, 1.f, {volume, 0.f}};
+        return {"click", "sounds/click.ogg", AudioGroup::Effects, true, 1.f, {volume, 0.f}};
     }
 
     CaptureLog log;
@@ -51,7 +51,7 @@ TEST_F(MixerOutput, StoppingAnOldVoiceNeverSilencesTheChannelsNewOne) {
 
 TEST_F(MixerOutput, SuspendingMutesAndComingBackRestoresEachVolume) {
     output->play(1, effect(0.5f));
-    output->play(2, {"music", "sounds/music.wav", AudioGroup::Music, true, 1.f, {0.25f, 0.f}});
+    output->play(2, {"music", "sounds/music_level.ogg", AudioGroup::Music, true, 1.f, {0.25f, 0.f}});
     EXPECT_EQ(Mix_PlayingMusic(), 1);
     const int channel = 0; // the first free channel
     EXPECT_EQ(Mix_Volume(channel, -1), MIX_MAX_VOLUME / 2);

@@ -103,9 +103,16 @@ TEST_F(LevelFlow, PauseFreezesTheCountdownAndResumeRunsIt) {
     const float left = manager->LevelTime;
     g.click("/Canvas/HUD/PauseButton");
     EXPECT_TRUE(shown("PausePanel"));
+    g.ads().closeAd(); // the pause placement's ad, when one was ready
     g.world().frames(600);
     EXPECT_FLOAT_EQ(manager->LevelTime, left);
     g.click("/Canvas/PausePanel/ResumeButton");
+    if (g.ads().showing()) {
+        // The resume placement's ad covers the game: the countdown waits for it to close.
+        g.world().frames(120);
+        EXPECT_FLOAT_EQ(manager->LevelTime, left);
+        g.ads().closeAd();
+    }
     g.world().advanceSeconds(2.0);
     EXPECT_FLOAT_EQ(manager->LevelTime, left - 2.f);
 }
@@ -185,7 +192,7 @@ TEST_F(LevelFlow, AKillThatLeavesObjectivesChangesNothing) {
     EXPECT_EQ(g.world().time().timeScale(), 1.f);
 }
 
-TEST_F(LevelFlow, TheLastLevelShowsTheFinalPanelUnlocksNothingAndItsNextButtonOnlyHidesTheMinimap) {
+TEST_F(LevelFlow, TheLastLevelShowsTheFinalPanelWithoutANextButtonAndNextLevelOnlyHidesTheMinimap) {
     game::Preferences::Instance().setLevel(4);
     start(4);
     play();
@@ -195,7 +202,8 @@ TEST_F(LevelFlow, TheLastLevelShowsTheFinalPanelUnlocksNothingAndItsNextButtonOn
     EXPECT_TRUE(shown("FinalComplete"));
     EXPECT_FALSE(shown("LevelComplete"));
     EXPECT_EQ(game::Preferences::Instance().Level(), 4);
-    g.click("/Canvas/FinalComplete/NextButton");
+    EXPECT_FALSE(g.find("/Canvas/FinalComplete/NextButton")); // nothing follows the last level
+    manager->NextLevel();
     g.world().frame();
     EXPECT_FALSE(g.find("/MiniMap"));
     EXPECT_EQ(GameManager::Instance().CurrentLevel, 4);

@@ -82,6 +82,9 @@ TEST(Tutorial, StepsInOrderWithThreeSecondsOfGameTimeBetween) {
     test::GameWorld g;
     game::DemageEnemy::isPunch = false;
     g.load("gameplay"); // level 1 is the tutorial
+    EXPECT_TRUE(g.find("/Canvas/InstructionPanel"));
+    EXPECT_FALSE(g.find("/Canvas/Tutorial")) << "the briefing and the first lesson never show at once";
+    g.click("/Canvas/InstructionPanel/OkButton");
     auto* tutorial = g.find("/Levels/Level1/Tutorial").getComponent<game::GameTutorial>();
     ASSERT_NE(tutorial, nullptr);
     EXPECT_TRUE(game::DemageEnemy::isPunch) << "a tutorial turns the plain punch back on";
@@ -107,15 +110,43 @@ TEST(Tutorial, StepsInOrderWithThreeSecondsOfGameTimeBetween) {
     EXPECT_FALSE(g.find("/Canvas/Tutorial")) << "nothing after the last message";
 }
 
-TEST(Tutorial, TheFightersAIStartsOnlyAfterTheBriefing) {
+// The finger on the punch button and the punch key both hold the "Punch" input, and either completes
+// the first lesson.
+TEST(Tutorial, TheKeyboardPunchCountsLikeTheButton) {
+    for (const bool key : {false, true}) {
+        test::GameWorld g;
+        g.load("gameplay");
+        g.click("/Canvas/InstructionPanel/OkButton");
+        g.world().frame();
+        ASSERT_TRUE(g.find("/Canvas/Tutorial/Message1"));
+        if (key)
+            g.world().services().input.setKey(Key::J, true);
+        else
+            g.gui().press(g.find("/Canvas/HUD/PunchButton"));
+        g.world().frames(2);
+        EXPECT_FALSE(g.find("/Canvas/Tutorial/Message1")) << (key ? "the J key" : "the button");
+        EXPECT_EQ(g.find("/Levels/Level1/Tutorial").getComponent<game::GameTutorial>()->x, 2);
+    }
+}
+
+// The tutorial's fighter comes in with the last lesson, so the level cannot be won before it, and its AI
+// starts a moment after.
+TEST(Tutorial, TheFighterComesInWithTheLastLesson) {
     test::GameWorld g;
     g.load("gameplay");
-    auto* ai = g.find("/Levels/Level1/MeleeEnemy1").getComponent<kits::MeleeAIController>();
-    g.world().frames(30); // the briefing holds time at 0
-    EXPECT_FALSE(ai->enabled());
     g.click("/Canvas/InstructionPanel/OkButton");
+    auto* tutorial = g.find("/Levels/Level1/Tutorial").getComponent<game::GameTutorial>();
+    ASSERT_NE(tutorial, nullptr);
+    for (int step = 1; step <= 2; ++step) {
+        EXPECT_FALSE(g.find("/Levels/Level1/MeleeEnemy1")) << "lesson " << step;
+        tutorial->ShowInstruction(step);
+        g.world().advanceSeconds(3.1);
+    }
+    ASSERT_TRUE(g.find("/Canvas/Tutorial/Message3"));
+    const engine::Entity fighter = g.find("/Levels/Level1/MeleeEnemy1");
+    ASSERT_TRUE(fighter);
     g.world().frames(3);
-    EXPECT_TRUE(ai->enabled());
+    EXPECT_TRUE(fighter.getComponent<kits::MeleeAIController>()->enabled());
 }
 
 TEST(LegacyGuiScale, ScalesFromTheEightHundredByFourEightyLayout) {

@@ -88,6 +88,12 @@ TEST(BackKey, OpensTheExitDialogInTheMenuAndLeavesSelectionOnlyOnAndroid) {
         g.world().frames(2);
         EXPECT_EQ(static_cast<bool>(g.find("/Canvas/ExitDialog")), android) << "android " << android;
         g.load("selection");
+        // The press held over the scene change was the menu's; the selection acts on a new one.
+        g.world().frames(2);
+        EXPECT_EQ(g.world().scenes().activeName(), "selection");
+        g.world().services().input.setKey(Key::Back, false);
+        g.world().frame();
+        g.world().services().input.setKey(Key::Back, true);
         g.world().frames(2);
         EXPECT_EQ(g.world().scenes().activeName(), android ? "menu" : "selection") << "android " << android;
     }
