@@ -84,7 +84,7 @@ void MinimapView::onGui() {
         engine::Color color = m.color;
         color.a *= m.alpha;
         gui.drawTexture({at.x - mark * 0.5f, at.y - mark * 0.5f, mark, mark},
-                         m.icon ? *m.icon : engine::PictureRef{}, color);
+                        m.icon ? *m.icon : engine::PictureRef{}, color);
     }
 }
 
