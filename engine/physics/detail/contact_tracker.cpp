@@ -23,8 +23,11 @@ void ContactTracker::findContacts(btDispatcher& dispatcher) {
     for (int m = 0; m < manifolds; ++m)
         noteTouches(*dispatcher.getManifoldByIndexInternal(m));
     endUntouched();
-    std::sort(m_events.begin(), m_events.end(),
-              [](const Event& x, const Event& y) { return x.pair.before(y.pair); });
+    // A pair whose kind changed exits before it enters again.
+    std::sort(m_events.begin(), m_events.end(), [](const Event& x, const Event& y) {
+        if (x.pair.before(y.pair) || y.pair.before(x.pair)) return x.pair.before(y.pair);
+        return !x.enter && y.enter;
+    });
 }
 
 void ContactTracker::noteTouches(const btPersistentManifold& manifold) {
@@ -56,13 +59,19 @@ void ContactTracker::notePoint(std::uint32_t a, std::uint32_t b, const btManifol
 
 // The pair's first point in a step is the one it reports; a pair not touching before enters.
 void ContactTracker::touch(std::uint32_t a, std::uint32_t b, const Vec3& point, const Vec3& normal) {
+    const bool trigger = m_bodies.shapeAt(a).params.trigger || m_bodies.shapeAt(b).params.trigger;
     const std::uint32_t at = m_index.find(m_pairs, m_bodies.handleOf(a), m_bodies.handleOf(b));
     if (at != kNoIndex) {
         ContactPair& known = m_pairs[at];
         if (known.seen == m_step) return;
         known.seen = m_step;
+        if (known.trigger != trigger) addEvent(known, false); // as the kind it entered as
         known.point = point;
         known.normal = normal;
+        if (known.trigger != trigger) {
+            known.trigger = trigger;
+            addEvent(known, true);
+        }
         return;
     }
     ContactPair& pair = m_pairs.emplace_back();
@@ -72,7 +81,7 @@ void ContactTracker::touch(std::uint32_t a, std::uint32_t b, const Vec3& point, 
     pair.b = m_bodies.handleOf(b);
     pair.point = point;
     pair.normal = normal;
-    pair.trigger = m_bodies.shapeAt(a).params.trigger || m_bodies.shapeAt(b).params.trigger;
+    pair.trigger = trigger;
     pair.seen = m_step;
     m_index.addLast(m_pairs);
     addEvent(pair, true);

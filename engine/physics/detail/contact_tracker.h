@@ -1,5 +1,6 @@
 // Contact events: after each step the touching shape pairs are compared with the previous step's, so
-// a new pair enters and a vanished one exits. Delivered after the step, in order.
+// a new pair enters, a vanished one exits and a pair whose kind changed (a shape became or stopped
+// being a trigger) exits as the old kind and enters as the new. Delivered after the step, in order.
 #pragma once
 
 #include "engine/core/world.h"
