@@ -78,6 +78,10 @@ Mat4 PhysicsWorld::drawMatrix(EntityId entity, const Mat4& world) const {
     return m_state->bodies.drawMatrix(entity, world, m_world.time().interpolationFraction());
 }
 
+bool PhysicsWorld::bodiesInMotion() const {
+    return m_state->bodies.bodiesInMotion();
+}
+
 // --- queries --------------------------------------------------------------------------------------
 
 std::optional<RaycastHit> PhysicsWorld::raycast(const Vec3& origin, const Vec3& direction, float maxDistance,

@@ -107,6 +107,8 @@ public:
     // drawn between its poses of the last two steps by the frame's interpolation fraction, so it moves
     // every frame whatever the frame rate; entities are still simulated and read un-interpolated.
     Mat4 drawMatrix(EntityId entity, const Mat4& world) const;
+    // False when the last step moved no body, so every entity is drawn where it is.
+    bool bodiesInMotion() const;
 
     // --- bodies, for RigidBody --------------------------------------------------------------
     Vec3 velocity(BodyHandle body);

@@ -1,5 +1,6 @@
 #include "engine/window/renderer.h"
 
+#include "engine/physics/physics_world.h"
 #include "engine/render/particles.h"
 #include "engine/render/render_settings.h"
 #include "engine/window/primitive_geometry.h"
@@ -283,7 +284,8 @@ void Renderer::uploadMesh(PrimitiveMesh mesh) {
     glBindVertexArray(0);
 }
 
-void Renderer::render(const RenderView& view, int width, int height, float seconds) {
+void Renderer::render(const RenderView& view, int width, int height, float seconds,
+                      const PhysicsWorld* physics) {
     m_stats = {};
     glViewport(0, 0, width, height);
     const Camera* camera =
@@ -300,7 +302,7 @@ void Renderer::render(const RenderView& view, int width, int height, float secon
     const Vec3 eye = camera->transform().position();
     drawSky(viewProjection, view.settings);
 
-    m_batcher.build(view.meshes, m_materials);
+    m_batcher.build(interpolated(view.meshes, physics), m_materials);
     const auto instances = m_batcher.instances();
     stream(m_instanceBuffer.id(), instances.data(), instances.size_bytes(), m_instanceCapacity);
     setSceneUniforms(view, viewProjection, eye, seconds);
@@ -310,6 +312,16 @@ void Renderer::render(const RenderView& view, int width, int height, float secon
     drawModels(view, viewProjection, true);
     drawSprites(view, viewProjection, eye, *camera);
     glBindVertexArray(0);
+}
+
+// Physics steps at 50 Hz: drawn at their simulated pose, bodies would stand still one 60 Hz frame in six.
+std::span<const MeshDraw> Renderer::interpolated(std::span<const MeshDraw> meshes,
+                                                 const PhysicsWorld* physics) {
+    if (!physics || !physics->bodiesInMotion()) return meshes;
+    m_interpolated.assign(meshes.begin(), meshes.end());
+    for (MeshDraw& d : m_interpolated)
+        d.world = physics->drawMatrix(d.entity, d.world);
+    return m_interpolated;
 }
 
 void Renderer::drawSky(const Mat4& viewProjection, const RenderSettings* settings) {

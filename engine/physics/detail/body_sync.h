@@ -153,6 +153,7 @@ public:
     // Where to draw something at `world` on `entity`: moved by what its nearest dynamic body moves
     // between its pose of the step before and `fraction` of the way to the last step's.
     Mat4 drawMatrix(EntityId entity, const Mat4& world, float fraction) const;
+    bool bodiesInMotion() const { return m_moving > 0; }
 
     // --- settings --------------------------------------------------------------------------------
     void setGravity(const btVector3& gravity);
