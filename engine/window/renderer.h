@@ -61,19 +61,22 @@ private:
 
     bool build(std::string& error);
     void uploadMesh(PrimitiveMesh mesh);
-    std::span<const MeshDraw> interpolated(std::span<const MeshDraw> meshes, const PhysicsWorld* physics);
+    template <class Draw>
+    std::span<const Draw> interpolated(std::span<const Draw> draws, std::vector<Draw>& moved,
+                                       const PhysicsWorld* physics);
     void drawSky(const Mat4& viewProjection, const RenderSettings* settings);
     void setSceneUniforms(const RenderView& view, const Mat4& viewProjection, const Vec3& eye, float seconds);
     void applySceneUniforms(const Uniforms& u, const RenderView& view, const Mat4& viewProjection,
                             const Vec3& eye, float seconds);
-    void drawModels(const RenderView& view, const Mat4& viewProjection, bool transparent);
+    void drawModels(std::span<const ModelDraw> models, const Mat4& viewProjection, bool transparent);
     void drawMeshes(const RenderView& view);
     void drawSprites(const RenderView& view, const Mat4& viewProjection, const Vec3& eye,
                      const Camera& camera);
     void countDraw() { ++m_stats.drawCalls; }
 
     MaterialLibrary m_materials;
-    std::vector<MeshDraw> m_interpolated;
+    std::vector<MeshDraw> m_movedMeshes; // this frame's draws between physics steps
+    std::vector<ModelDraw> m_movedModels;
     DrawBatcher m_batcher;
     RenderStats m_stats;
 
