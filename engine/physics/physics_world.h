@@ -3,7 +3,8 @@
 //
 // Sync rules: before each step every shape and body is compared with its entity. A moved static shape
 // or kinematic body is moved, a moved dynamic body is teleported, changed shape fields rebuild the
-// shape. After the step dynamic bodies write their pose back to their entity.
+// shape. After the step dynamic bodies write their pose back to their entity. The parts live in
+// engine/physics/detail/, one file each.
 #pragma once
 
 #include "engine/core/world.h"
@@ -101,6 +102,13 @@ public:
     void setGravity(const Vec3& gravity);
     // Pairs in contact after the last step.
     std::size_t contactCount() const;
+
+    // Where to draw what sits at `world` on `entity`. A dynamic body, and whatever rides on it, is
+    // drawn between its poses of the last two steps by the frame's interpolation fraction, so it moves
+    // every frame whatever the frame rate; entities are still simulated and read un-interpolated.
+    Mat4 drawMatrix(EntityId entity, const Mat4& world) const;
+    // False when the last step moved no body, so every entity is drawn where it is.
+    bool bodiesInMotion() const;
 
     // --- bodies, for RigidBody --------------------------------------------------------------
     Vec3 velocity(BodyHandle body);

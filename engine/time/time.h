@@ -33,6 +33,11 @@ public:
     float unscaledDeltaTime() const { return static_cast<float>(nsToSeconds(m_realFrameNs)); }
     float fixedDeltaTime() const { return static_cast<float>(nsToSeconds(kPhysicsStepNs)); }
     float maximumDeltaTime() const { return static_cast<float>(nsToSeconds(kMaxFrameNs)); }
+    // How far game time has gone past the last physics tick, in steps (0 to 1): drawing puts bodies
+    // this far between their last two steps.
+    float interpolationFraction() const {
+        return static_cast<float>(static_cast<double>(m_accumulatorNs) / static_cast<double>(kPhysicsStepNs));
+    }
     float timeScale() const { return m_timeScale; }
     void setTimeScale(float scale) { m_timeScale = scale < 0.f ? 0.f : scale; }
     // Suspended (the game is behind another screen, such as a full-screen ad): game time stands still

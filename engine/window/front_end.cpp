@@ -143,7 +143,8 @@ void FrontEnd::beforeFrame(float realSeconds) {
 void FrontEnd::render() {
     const PixelSize size = m_window->drawableSize();
     m_view.collect(m_world);
-    m_renderer->render(m_view, size.width, size.height, m_world.time().unscaledTime());
+    m_renderer->render(m_view, size.width, size.height, m_world.time().unscaledTime(),
+                       m_world.services().physics);
     if (GuiSystem* gui = m_world.services().gui)
         m_ui->draw(m_world, *gui, size.width, size.height, m_lastFrameSeconds);
 }

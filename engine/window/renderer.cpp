@@ -1,5 +1,6 @@
 #include "engine/window/renderer.h"
 
+#include "engine/physics/physics_world.h"
 #include "engine/render/particles.h"
 #include "engine/render/render_settings.h"
 #include "engine/window/primitive_geometry.h"
@@ -283,7 +284,8 @@ void Renderer::uploadMesh(PrimitiveMesh mesh) {
     glBindVertexArray(0);
 }
 
-void Renderer::render(const RenderView& view, int width, int height, float seconds) {
+void Renderer::render(const RenderView& view, int width, int height, float seconds,
+                      const PhysicsWorld* physics) {
     m_stats = {};
     glViewport(0, 0, width, height);
     const Camera* camera =
@@ -300,16 +302,28 @@ void Renderer::render(const RenderView& view, int width, int height, float secon
     const Vec3 eye = camera->transform().position();
     drawSky(viewProjection, view.settings);
 
-    m_batcher.build(view.meshes, m_materials);
+    m_batcher.build(interpolated<MeshDraw>(view.meshes, m_movedMeshes, physics), m_materials);
+    const auto models = interpolated<ModelDraw>(view.models, m_movedModels, physics);
     const auto instances = m_batcher.instances();
     stream(m_instanceBuffer.id(), instances.data(), instances.size_bytes(), m_instanceCapacity);
     setSceneUniforms(view, viewProjection, eye, seconds);
-    drawModels(view, viewProjection, false);
+    drawModels(models, viewProjection, false);
     glUseProgram(m_meshProgram.id());
     drawMeshes(view);
-    drawModels(view, viewProjection, true);
+    drawModels(models, viewProjection, true);
     drawSprites(view, viewProjection, eye, *camera);
     glBindVertexArray(0);
+}
+
+// Physics steps at 50 Hz: drawn at their simulated pose, bodies would stand still one 60 Hz frame in six.
+template <class Draw>
+std::span<const Draw> Renderer::interpolated(std::span<const Draw> draws, std::vector<Draw>& moved,
+                                             const PhysicsWorld* physics) {
+    if (!physics || !physics->bodiesInMotion()) return draws;
+    moved.assign(draws.begin(), draws.end());
+    for (Draw& d : moved)
+        d.world = physics->drawMatrix(d.entity, d.world);
+    return moved;
 }
 
 void Renderer::drawSky(const Mat4& viewProjection, const RenderSettings* settings) {
@@ -351,8 +365,8 @@ void Renderer::setSceneUniforms(const RenderView& view, const Mat4& viewProjecti
     applySceneUniforms(m_u, view, viewProjection, eye, seconds);
 }
 
-void Renderer::drawModels(const RenderView& view, const Mat4& viewProjection, bool transparent) {
-    if (view.models.empty()) return;
+void Renderer::drawModels(std::span<const ModelDraw> models, const Mat4& viewProjection, bool transparent) {
+    if (models.empty()) return;
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glEnable(GL_CULL_FACE);
@@ -366,9 +380,9 @@ void Renderer::drawModels(const RenderView& view, const Mat4& viewProjection, bo
         glDisable(GL_BLEND);
         glDepthMask(GL_TRUE);
     }
-    const int draws = m_models.draw(view.models, viewProjection, m_materials, transparent);
+    const int draws = m_models.draw(models, viewProjection, m_materials, transparent);
     m_stats.drawCalls += draws;
-    m_stats.models += transparent ? 0 : static_cast<int>(view.models.size());
+    m_stats.models += transparent ? 0 : static_cast<int>(models.size());
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
 }

@@ -11,12 +11,14 @@
 
 #include <array>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
 namespace engine {
 
 class Content;
+class PhysicsWorld;
 
 struct RenderStats {
     int drawCalls = 0;
@@ -33,8 +35,9 @@ public:
     static std::unique_ptr<Renderer> create(const Content* content, std::string& error);
 
     // Draws the main camera's view (else the first camera's) into a viewport of this many pixels.
-    // `seconds` moves the water.
-    void render(const RenderView& view, int width, int height, float seconds);
+    // `seconds` moves the water. With `physics`, bodies are drawn between their last two steps.
+    void render(const RenderView& view, int width, int height, float seconds,
+                const PhysicsWorld* physics = nullptr);
     const RenderStats& stats() const { return m_stats; }
 
     // Use create(); public only for make_unique.
@@ -58,17 +61,22 @@ private:
 
     bool build(std::string& error);
     void uploadMesh(PrimitiveMesh mesh);
+    template <class Draw>
+    std::span<const Draw> interpolated(std::span<const Draw> draws, std::vector<Draw>& moved,
+                                       const PhysicsWorld* physics);
     void drawSky(const Mat4& viewProjection, const RenderSettings* settings);
     void setSceneUniforms(const RenderView& view, const Mat4& viewProjection, const Vec3& eye, float seconds);
     void applySceneUniforms(const Uniforms& u, const RenderView& view, const Mat4& viewProjection,
                             const Vec3& eye, float seconds);
-    void drawModels(const RenderView& view, const Mat4& viewProjection, bool transparent);
+    void drawModels(std::span<const ModelDraw> models, const Mat4& viewProjection, bool transparent);
     void drawMeshes(const RenderView& view);
     void drawSprites(const RenderView& view, const Mat4& viewProjection, const Vec3& eye,
                      const Camera& camera);
     void countDraw() { ++m_stats.drawCalls; }
 
     MaterialLibrary m_materials;
+    std::vector<MeshDraw> m_movedMeshes; // this frame's draws between physics steps
+    std::vector<ModelDraw> m_movedModels;
     DrawBatcher m_batcher;
     RenderStats m_stats;
 

@@ -110,8 +110,6 @@ void SpawnPrefabs::startSuperSpeed() {
     world().time().setTimeScale(kSlowMotion);
     world().scenes().spawn(flashMagicPrefab, magicInstantiationPosition);
     if (auto* box = currentPlayer.getComponent<engine::BoxCollider>()) {
-        // Re-enabling re-registers the shape, so the trigger flag takes effect at once.
-        box->setEnabled(false);
         box->isTrigger = true;
         box->setEnabled(true);
     }

@@ -156,3 +156,49 @@ TEST_F(ContactEvents, TimeScaleZeroFreezesMotionAndContacts) {
     seconds(1.0);
     EXPECT_EQ(events, (Events{"ground enter ball"}));
 }
+
+// The physics world notices a changed trigger flag by itself: no switching the shape off and on.
+TEST_F(ContactEvents, ATriggerFlagChangedWhileTouchingEndsThePairAsOneKindAndStartsItAsTheOther) {
+    struct Case {
+        const char* name;
+        bool startsAsTrigger;
+        Events expected;
+    };
+    for (const Case& c :
+         {Case{"solid becomes trigger",
+               false,
+               {"pad exit ball", "ball exit pad", "pad trigger-enter ball", "ball trigger-enter pad"}},
+          Case{"trigger becomes solid",
+               true,
+               {"pad trigger-exit ball", "ball trigger-exit pad", "pad enter ball", "ball enter pad"}}}) {
+        SCOPED_TRACE(c.name);
+        Entity pad = box("pad", {0.f, 0.f, 0.f}, Vec3(4.f));
+        pad.getComponent<BoxCollider>()->isTrigger = c.startsAsTrigger;
+        Entity b = ball("ball", {0.f, c.startsAsTrigger ? 0.f : 2.5f, 0.f}); // inside, or resting on top
+        b.getComponent<RigidBody>()->useGravity = !c.startsAsTrigger;
+        logContacts(pad);
+        logContacts(b);
+        seconds(1.0);
+        events.clear();
+        pad.getComponent<BoxCollider>()->isTrigger = !c.startsAsTrigger;
+        world().frames(2); // one step: still touching
+        EXPECT_EQ(events, c.expected);
+        EXPECT_EQ(physics->contactCount(), 1u);
+        events.clear();
+        world().remove(pad);
+        world().remove(b);
+        world().frame();
+    }
+}
+
+TEST_F(ContactEvents, AShapeGrownByItsFieldsTouchesAtTheNextStep) {
+    ground();
+    Entity b = ball("ball", {0.f, 2.f, 0.f});
+    b.getComponent<RigidBody>()->useGravity = false;
+    logContacts(b);
+    seconds(0.5);
+    ASSERT_TRUE(events.empty());
+    b.getComponent<SphereCollider>()->radius = 2.5f;
+    world().frames(2);
+    EXPECT_EQ(events, (Events{"ball enter ground"}));
+}

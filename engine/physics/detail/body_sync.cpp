@@ -1,0 +1,266 @@
+#include "engine/physics/detail/body_sync.h"
+
+#include <algorithm>
+
+namespace engine::detail {
+
+namespace {
+
+Mat4 matrixOf(const Pose& p) {
+    Mat4 m = glm::mat4_cast(p.rotation);
+    m[3] = Vec4(p.position, 1.f);
+    return m;
+}
+
+} // namespace
+
+BodySync::BodySync(World& world, BulletWorld& bullet) : m_world(world), m_bullet(bullet) {}
+
+void BodySync::ignorePair(btCollisionObject& a, btCollisionObject& b, bool ignore) {
+    const bool ignored = !a.checkCollideWith(&b);
+    if (ignored == ignore) return;
+    a.setIgnoreCollisionCheck(&b, ignore);
+    b.setIgnoreCollisionCheck(&a, ignore);
+}
+
+void BodySync::clear() {
+    for (auto& body : m_bodies)
+        if (body.body) takeOut(body);
+    for (auto& shape : m_shapes)
+        if (shape.object) destroyObject(*shape.object);
+}
+
+// --- slots ----------------------------------------------------------------------------------------
+
+BodyHandle BodySync::addBody(RigidBody& component) {
+    std::uint32_t i;
+    if (!m_freeBodies.empty()) {
+        i = m_freeBodies.back();
+        m_freeBodies.pop_back();
+    } else {
+        i = static_cast<std::uint32_t>(m_bodies.size());
+        m_bodies.emplace_back();
+    }
+    BodyRecord& b = m_bodies[i];
+    b.alive = true;
+    b.component = &component;
+    b.dirty = true;
+    m_dirty = true;
+    m_bodiesChanged = true;
+    return {i, b.generation};
+}
+
+void BodySync::removeBody(BodyHandle handle) {
+    BodyRecord* b = body(handle);
+    if (!b) return;
+    if (b->body) {
+        takeOut(*b);
+        destroyObject(*b->body);
+    }
+    for (const auto* list : {&b->solids, &b->followers})
+        for (const std::uint32_t i : *list) {
+            ShapeRecord& shape = m_shapes[i];
+            if (shape.object) destroyObject(*shape.object);
+            shape.object.reset();
+            shape.body = kNoIndex;
+            shape.built = false;
+        }
+    const std::uint32_t generation = b->generation + 1;
+    *b = BodyRecord{};
+    b->generation = generation;
+    m_freeBodies.push_back(handle.index);
+    m_dirty = true;
+    m_bodiesChanged = true;
+}
+
+ShapeHandle BodySync::addShape(Collider& collider) {
+    std::uint32_t i;
+    if (!m_freeShapes.empty()) {
+        i = m_freeShapes.back();
+        m_freeShapes.pop_back();
+    } else {
+        i = static_cast<std::uint32_t>(m_shapes.size());
+        m_shapes.emplace_back();
+    }
+    ShapeRecord& shape = m_shapes[i];
+    shape.alive = true;
+    shape.collider = &collider;
+    shape.seq = collider.creationSeq();
+    m_dirty = true;
+    return {i, shape.generation};
+}
+
+void BodySync::removeShape(ShapeHandle handle) {
+    if (!shape(handle)) return;
+    detach(handle.index);
+    forgetIgnored(handle);
+    ShapeRecord& shape = m_shapes[handle.index];
+    const std::uint32_t generation = shape.generation + 1;
+    shape = ShapeRecord{};
+    shape.generation = generation;
+    m_freeShapes.push_back(handle.index);
+    m_dirty = true;
+}
+
+// --- ownership ------------------------------------------------------------------------------------
+
+// A body on the shape's own entity stays the nearest whatever the hierarchy does, so only a body
+// added or removed sends such a shape up its parents again.
+std::uint32_t BodySync::currentOwner(const ShapeRecord& s) const {
+    if (!m_bodiesChanged && s.body != kNoIndex && m_bodies[s.body].alive &&
+        m_bodies[s.body].component->entity() == s.collider->entity())
+        return s.body;
+    return ownerOf(*s.collider);
+}
+
+std::uint32_t BodySync::ownerOf(const Collider& c) const {
+    return nearestBody(c.entity().id());
+}
+
+// The nearest enabled Rigidbody on the entity or up its parents.
+std::uint32_t BodySync::nearestBody(EntityId id) const {
+    const std::uint32_t rigidType = typeId<RigidBody>();
+    for (const World::EntityRecord* r = m_world.record(id); r; r = m_world.record(r->parent))
+        for (const Behaviour* component : r->components)
+            if (component->type() == rigidType) {
+                const BodyHandle h = static_cast<const RigidBody*>(component)->handle();
+                if (h.index < m_bodies.size() && m_bodies[h.index].alive &&
+                    m_bodies[h.index].generation == h.generation)
+                    return h.index;
+            }
+    return kNoIndex;
+}
+
+btCollisionObject* BodySync::objectOf(std::uint32_t i) {
+    ShapeRecord& s = m_shapes[i];
+    if (s.object) return s.object.get();
+    if (s.body != kNoIndex && m_bodies[s.body].body) return m_bodies[s.body].body.get();
+    return nullptr;
+}
+
+// --- settings -------------------------------------------------------------------------------------
+
+void BodySync::setGravity(const btVector3& gravity) {
+    m_bullet.dynamics.setGravity(gravity);
+    for (auto& b : m_bodies)
+        if (b.alive && b.body && b.gravity) {
+            b.body->setGravity(gravity);
+            if (!b.kinematic) b.body->activate(true);
+        }
+}
+
+void BodySync::ignore(const ShapePair& pair, bool ignore) {
+    flush();
+    if (!shape(pair.first) || !shape(pair.second)) return;
+    const auto same = [&](const ShapePair& p) {
+        return (p.first == pair.first && p.second == pair.second) ||
+               (p.first == pair.second && p.second == pair.first);
+    };
+    std::erase_if(m_ignored, same);
+    if (ignore) m_ignored.push_back(pair);
+    applyIgnore(pair, ignore);
+}
+
+void BodySync::forgetIgnored(ShapeHandle h) {
+    std::erase_if(m_ignored, [&](const ShapePair& p) { return p.first == h || p.second == h; });
+}
+
+void BodySync::applyIgnore(const ShapePair& pair, bool ignore) {
+    btCollisionObject* a = objectOf(pair.first.index);
+    btCollisionObject* b = objectOf(pair.second.index);
+    if (!a || !b || a == b) return;
+    ignorePair(*a, *b, ignore);
+    if (ignore && a->getBroadphaseHandle() && b->getBroadphaseHandle())
+        m_bullet.dynamics.getPairCache()->removeOverlappingPair(
+            a->getBroadphaseHandle(), b->getBroadphaseHandle(), &m_bullet.dispatcher);
+}
+
+// --- the per-step comparison with the entities ----------------------------------------------------
+
+void BodySync::sync() {
+    m_dirty = false;
+    for (std::uint32_t i = 0; i < m_shapes.size(); ++i) {
+        ShapeRecord& s = m_shapes[i];
+        if (!s.alive) continue;
+        const ShapeParams params = s.collider->shapeParams(s.collider->transform().lossyScale());
+        const std::uint32_t owner = currentOwner(s);
+        if (!s.built || params != s.params || owner != s.body) rebuildShape(i, params, owner);
+    }
+    m_bodiesChanged = false;
+    for (std::uint32_t i = 0; i < m_bodies.size(); ++i) {
+        BodyRecord& b = m_bodies[i];
+        if (!b.alive) continue;
+        const RigidBody& c = *b.component;
+        const float mass = c.isKinematic ? 0.f : std::max(c.mass, 1e-4f);
+        if (b.dirty || !b.body || mass != b.mass || c.isKinematic != b.kinematic) {
+            rebuildBody(i);
+            continue;
+        }
+        applySettings(b);
+        const Pose now = poseOf(c.entity());
+        if (now == b.last) continue;
+        b.last = now;
+        b.previous = now; // put there: drawn there, not slid there
+        const btTransform t = toBt(now);
+        if (b.kinematic) {
+            b.motion->setWorldTransform(t);
+        } else {
+            b.body->setInterpolationWorldTransform(t);
+            b.body->activate(true);
+        }
+        b.body->setWorldTransform(t);
+        m_bullet.dynamics.updateSingleAabb(b.body.get());
+        placeFollowers(b);
+    }
+    for (ShapeRecord& s : m_shapes) {
+        if (!s.alive || !s.object || s.body != kNoIndex) continue;
+        const Pose now = poseOf(s.collider->entity());
+        if (now == s.last) continue;
+        s.last = now;
+        s.object->setWorldTransform(shapeWorld(now, s.params.center));
+        m_bullet.dynamics.updateSingleAabb(s.object.get());
+    }
+    if (m_rebuilt) {
+        m_rebuilt = false;
+        for (const auto& pair : m_ignored)
+            applyIgnore(pair, true);
+    }
+}
+
+void BodySync::beforeStep() {
+    for (BodyRecord& b : m_bodies)
+        if (b.alive && b.body) {
+            b.velocityBefore = toVec(b.body->getLinearVelocity());
+            b.previous = b.last; // a body the game moved since starts its drawing from there
+        }
+}
+
+void BodySync::writeBack() {
+    m_moving = 0;
+    for (BodyRecord& b : m_bodies) {
+        if (!b.alive || !b.inWorld || b.kinematic || !b.body->isActive()) continue;
+        const btTransform& t = b.body->getWorldTransform();
+        Transform transform = b.component->transform();
+        transform.setPositionAndRotation(toVec(t.getOrigin()), toQuat(t.getRotation()));
+        b.last = {transform.position(), transform.rotation()}; // as read back, so rounding is no move
+        if (!(b.last == b.previous)) ++m_moving;
+        placeFollowers(b);
+    }
+}
+
+// --- drawing --------------------------------------------------------------------------------------
+
+Mat4 BodySync::drawMatrix(EntityId entity, const Mat4& world, float fraction) const {
+    if (m_moving == 0) return world;
+    const std::uint32_t index = nearestBody(entity);
+    if (index == kNoIndex) return world;
+    const BodyRecord& b = m_bodies[index];
+    if (b.kinematic || b.previous == b.last) return world;
+    // Moved by the game since the step: it is drawn where it was put, not where physics had it.
+    if (!(poseOf(b.component->entity()) == b.last)) return world;
+    const Pose between{lerp(b.previous.position, b.last.position, fraction),
+                       slerp(b.previous.rotation, b.last.rotation, fraction)};
+    return matrixOf(between) * glm::inverse(matrixOf(b.last)) * world;
+}
+
+} // namespace engine::detail
