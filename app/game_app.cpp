@@ -152,12 +152,13 @@ bool GameApp::start() {
                                                 ? engine::defaultPreferencePath("skyguardian")
                                                 : std::filesystem::path(m_options.prefsPath);
     std::string error;
-    m_prefs = engine::SqlitePreferenceStore::open(prefsPath, error);
+    m_prefs = engine::SqlitePreferenceStore::open(prefsPath, m_console, error);
     if (!m_prefs) {
         // Play on with a store that lives for this run only: progress is not saved, but nothing is lost
         // either.
         m_console.write(
-            fmt::format("skyguardian: cannot open the preference store {}: {}", prefsPath.string(), error));
+            fmt::format("skyguardian: cannot open the preference store {}: {}; progress is not saved this run",
+                        prefsPath.string(), error));
         m_prefs = std::make_unique<engine::MemoryPreferenceStore>();
     }
 
@@ -279,6 +280,7 @@ void GameApp::openLogFile() {
     m_tee = std::make_unique<engine::TeeLog>(m_console, *m_fileLog);
     m_world->services().log = m_tee.get();
     m_platform->setLog(*m_tee);
+    if (m_prefs) m_prefs->setLog(*m_tee);
 }
 
 RunMode GameApp::prepare() {
