@@ -4,6 +4,7 @@
 #include "engine/demo/register.h"
 #include "engine/demo/remove_after.h"
 #include "engine/reflect/registry.h"
+#include "engine/scene/content_limits.h"
 
 namespace engine {
 
@@ -18,6 +19,7 @@ void Blinker::Blink() {
 
 void Blinker::describe(Describe<Blinker>& d) {
     d.field("target", &Blinker::target).field("delay", &Blinker::delay).field("period", &Blinker::period);
+    d.range(kMinTimerPeriod, kMaxTimerPeriod);
     d.field("blinks", &Blinker::blinks);
     d.op("Blink", &Blinker::Blink);
 }

@@ -2,6 +2,7 @@
 // and opening an address in the browser or store app.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,10 +15,17 @@ enum class PlatformProfile { Android, Desktop };
 
 // Only web and store addresses may be opened; anything else is refused.
 bool isOpenableAddress(std::string_view address);
+// Why the address is refused, for data errors: "address \"...\" is not allowed: ...".
+std::string refusedAddressMessage(std::string_view address);
+// The address as it may go in a log line: control characters and stray bytes written as \xNN.
+std::string escapedAddress(std::string_view address);
 
 class Platform {
 public:
     Platform(Log& log, bool headless) : m_log(&log), m_headless(headless) {}
+    ~Platform();
+    Platform(const Platform&) = delete;
+    Platform& operator=(const Platform&) = delete;
 
     PlatformProfile profile() const { return m_profile; }
     void setProfile(PlatformProfile profile) { m_profile = profile; }
@@ -38,10 +46,15 @@ public:
     void quit() { m_quitRequested = true; }
     bool quitRequested() const { return m_quitRequested; }
 
-    // Opens the address with the desktop's opener, started without a shell (the address is one argument).
-    // Headless runs only log it. Returns false when the address is refused.
+    // Opens the address with the desktop's opener, started without a shell (the address is one argument) and
+    // not waited for: a slow opener never holds up the frame. Headless runs only log it. Returns false when
+    // the address is refused or the opener cannot be started.
     bool openAddress(std::string_view address);
     const std::vector<std::string>& openedAddresses() const { return m_opened; }
+    // The program given the address ("xdg-open" unless changed), found on PATH.
+    void setOpener(std::string program) { m_opener = std::move(program); }
+    // Collects openers that have finished (logging one that failed) without waiting; openers still running.
+    std::size_t reapOpeners();
 
 private:
     Log* m_log;
@@ -52,6 +65,12 @@ private:
     bool m_cursorHidden = false;
     bool m_cursorLocked = false;
     std::vector<std::string> m_opened;
+    std::string m_opener = "xdg-open";
+    struct Running {
+        int pid;
+        std::string address;
+    };
+    std::vector<Running> m_running;
 };
 
 } // namespace engine

@@ -26,13 +26,28 @@ std::string jsonTypeName(const Json& j) {
     }
 }
 
+std::string jsonExcerpt(const Json& j) {
+    // Containers are summarised: dumping one could be megabytes, and deep.
+    if (j.is_array()) return fmt::format("a list of {}", j.size());
+    if (j.is_object()) return fmt::format("an object of {} fields", j.size());
+    return printable(j.dump(-1, ' ', false, Json::error_handler_t::replace), 80);
+}
+
+bool readFloat(const Json& j, float& out) {
+    const double d = j.get<double>();
+    if (!(std::fabs(d) <= static_cast<double>(std::numeric_limits<float>::max()))) return false;
+    out = static_cast<float>(d);
+    return true;
+}
+
 void Codec<Color>::read(const Json& j, Color& v, ReadContext& ctx) {
     if (j.is_string()) {
         const std::string s = j.get<std::string>();
         const bool shapeOk = (s.size() == 7 || s.size() == 9) && s[0] == '#' &&
                              s.find_first_not_of("0123456789abcdefABCDEF", 1) == std::string::npos;
         if (!shapeOk)
-            return ctx.error(fmt::format("expected color \"#rrggbb\" or \"#rrggbbaa\", got \"{}\"", s));
+            return ctx.error(
+                fmt::format("expected color \"#rrggbb\" or \"#rrggbbaa\", got \"{}\"", printable(s, 40)));
         auto channel = [&](std::size_t i) {
             return static_cast<float>(std::stoi(s.substr(i, 2), nullptr, 16)) / 255.f;
         };
@@ -44,7 +59,8 @@ void Codec<Color>::read(const Json& j, Color& v, ReadContext& ctx) {
     float c[4] = {1.f, 1.f, 1.f, 1.f};
     for (std::size_t i = 0; i < j.size(); ++i) {
         if (!j[i].is_number()) return ctx.error(fmt::format("expected color: element {} is not a number", i));
-        c[i] = j[i].get<float>();
+        if (!readFloat(j[i], c[i]))
+            return ctx.error(fmt::format("expected color: element {} is too large for a float", i));
     }
     v = {c[0], c[1], c[2], c[3]};
 }
@@ -54,11 +70,15 @@ void Codec<Arg>::read(const Json& j, Arg& v, ReadContext& ctx) {
         v = Arg{};
     else if (j.is_boolean())
         v = Arg(j.get<bool>());
-    else if (j.is_number_integer())
-        v = Arg(j.get<int>());
-    else if (j.is_number_float())
-        v = Arg(j.get<float>());
-    else if (j.is_string())
+    else if (j.is_number_integer()) {
+        int n = 0;
+        Codec<int>::read(j, n, ctx);
+        v = Arg(n);
+    } else if (j.is_number_float()) {
+        float f = 0.f;
+        if (!readFloat(j, f)) return ctx.error(fmt::format("{} is too large for a float", jsonExcerpt(j)));
+        v = Arg(f);
+    } else if (j.is_string())
         v = Arg(j.get<std::string>());
     else
         ctx.error(fmt::format("expected an argument (bool, number or text), got {}", jsonTypeName(j)));

@@ -5,6 +5,7 @@
 #include "engine/core/component_pool.h"
 #include "engine/core/entity.h"
 #include "engine/math/math.h"
+#include "engine/platform/platform.h"
 #include "engine/reflect/arg.h"
 #include "engine/reflect/asset_ref.h"
 #include "engine/reflect/class_info.h"
@@ -15,6 +16,9 @@
 #include <fmt/format.h>
 
 #include <optional>
+#include <cmath>
+#include <cstdint>
+#include <limits>
 #include <span>
 #include <string>
 #include <type_traits>
@@ -28,6 +32,8 @@ template <class T>
 class Describe;
 
 std::string jsonTypeName(const Json& j);
+// The value as JSON text, cut short: an error message never carries a whole (maybe huge) value.
+std::string jsonExcerpt(const Json& j);
 std::string entityPathOf(const Entity& e);
 
 template <class V, class = void>
@@ -55,17 +61,40 @@ struct Codec<bool> {
     static Json write(const bool& v) { return v; }
 };
 
+// A number that does not fit the field is refused, never wrapped or cut (a layer of 2^32 is not layer 0).
 template <class I>
 struct Codec<I, std::enable_if_t<std::is_integral_v<I> && !std::is_same_v<I, bool>>> {
     static std::string typeName() { return "int"; }
     static void read(const Json& j, I& v, ReadContext& ctx) {
-        if (j.is_number_integer()) {
-            v = j.get<I>();
+        constexpr auto lo = std::numeric_limits<I>::min();
+        constexpr auto hi = std::numeric_limits<I>::max();
+        const auto outOfRange = [&] {
+            ctx.error(fmt::format("{} does not fit an int ({}..{})", jsonExcerpt(j), lo, hi));
+        };
+        if (j.is_number_unsigned()) {
+            const auto u = j.get<std::uint64_t>();
+            if (u > static_cast<std::uint64_t>(hi)) return outOfRange();
+            v = static_cast<I>(u);
             return;
         }
-        if (j.is_number_float() &&
-            j.get<double>() == static_cast<double>(static_cast<long long>(j.get<double>()))) {
-            v = static_cast<I>(j.get<double>());
+        if (j.is_number_integer()) {
+            const auto n = j.get<std::int64_t>();
+            if constexpr (std::is_signed_v<I>) {
+                if (n < static_cast<std::int64_t>(lo) || n > static_cast<std::int64_t>(hi))
+                    return outOfRange();
+            } else {
+                if (n < 0 || static_cast<std::uint64_t>(n) > static_cast<std::uint64_t>(hi))
+                    return outOfRange();
+            }
+            v = static_cast<I>(n);
+            return;
+        }
+        if (j.is_number_float()) {
+            const double d = j.get<double>();
+            if (d != std::trunc(d)) return ctx.error(fmt::format("expected int, got {}", jsonExcerpt(j)));
+            // Compared as doubles before the cast: casting one out of range is undefined.
+            if (!(d >= static_cast<double>(lo) && d <= static_cast<double>(hi))) return outOfRange();
+            v = static_cast<I>(d);
             return;
         }
         ctx.error(fmt::format("expected int, got {}", jsonTypeName(j)));
@@ -73,12 +102,20 @@ struct Codec<I, std::enable_if_t<std::is_integral_v<I> && !std::is_same_v<I, boo
     static Json write(const I& v) { return v; }
 };
 
+// Checks a number fits a float before it is narrowed (1e300 would become infinity).
+bool readFloat(const Json& j, float& out);
+
 template <class F>
 struct Codec<F, std::enable_if_t<std::is_floating_point_v<F>>> {
     static std::string typeName() { return "float"; }
     static void read(const Json& j, F& v, ReadContext& ctx) {
         if (!j.is_number()) return ctx.error(fmt::format("expected float, got {}", jsonTypeName(j)));
-        v = j.get<F>();
+        if constexpr (std::is_same_v<F, float>) {
+            if (!readFloat(j, v))
+                return ctx.error(fmt::format("{} is too large for a float", jsonExcerpt(j)));
+        } else {
+            v = j.get<F>();
+        }
     }
     static Json write(const F& v) { return v; }
 };
@@ -104,7 +141,8 @@ void readFloats(const Json& j, float* out, ReadContext& ctx, std::string_view wh
     for (std::size_t i = 0; i < j.size(); ++i) {
         if (!j[i].is_number())
             return ctx.error(fmt::format("expected {}: element {} is not a number", what, i));
-        out[i] = j[i].get<float>();
+        if (!readFloat(j[i], out[i]))
+            return ctx.error(fmt::format("expected {}: element {} is too large for a float", what, i));
     }
 }
 
@@ -167,7 +205,7 @@ struct Codec<E> {
         std::string allowed;
         for (const auto& n : names)
             allowed += (allowed.empty() ? "" : ", ") + std::string(n);
-        ctx.error(fmt::format("expected one of {}, got {}", allowed, j.dump()));
+        ctx.error(fmt::format("expected one of {}, got {}", allowed, jsonExcerpt(j)));
     }
     static Json write(const E& v) { return std::string(enumNames(E{})[static_cast<std::size_t>(v)]); }
 };
@@ -237,6 +275,10 @@ struct Codec<Address> {
         if (j.is_null()) return;
         if (j.is_string()) {
             v.url = j.get<std::string>();
+            if (!v.url.empty() && !isOpenableAddress(v.url)) {
+                ctx.error(refusedAddressMessage(v.url));
+                v.url.clear();
+            }
             return;
         }
         if (!j.is_object() || !j.contains("setting") || !j["setting"].is_string())
@@ -244,7 +286,7 @@ struct Codec<Address> {
                 fmt::format("expected an address or {{\"setting\": name}}, got {}", jsonTypeName(j)));
         const std::string name = j["setting"].get<std::string>();
         const std::string* value = ctx.setting ? ctx.setting(name) : nullptr;
-        if (!value) return ctx.error(fmt::format("no setting named \"{}\"", name));
+        if (!value) return ctx.error(fmt::format("no setting named \"{}\"", printable(name, 100)));
         v.url = *value;
     }
     static Json write(const Address& v) { return v.url; }

@@ -54,6 +54,27 @@ public:
         m_info.fields.back().required = true;
         return *this;
     }
+    // The last field's number must lie in lo..hi; a value outside is refused and the field keeps its default.
+    Describe& range(double lo, double hi) {
+        FieldInfo& f = m_info.fields.back();
+        f.read = [inner = std::move(f.read), lo, hi](const Json& j, void* object, ReadContext& ctx) {
+            if (j.is_number() && !(j.get<double>() >= lo && j.get<double>() <= hi))
+                return ctx.error(fmt::format("{} is outside {}..{}", jsonExcerpt(j), lo, hi));
+            inner(j, object, ctx);
+        };
+        return *this;
+    }
+    // The last field's list (or text) must be given and not empty: the code picks from it.
+    Describe& nonEmpty() {
+        FieldInfo& f = m_info.fields.back();
+        f.required = true;
+        f.read = [inner = std::move(f.read)](const Json& j, void* object, ReadContext& ctx) {
+            if ((j.is_array() && j.empty()) || (j.is_string() && j.get_ref<const std::string&>().empty()))
+                return ctx.error("must not be empty");
+            inner(j, object, ctx);
+        };
+        return *this;
+    }
 
     template <class Owner>
     Describe& op(std::string name, void (Owner::*fn)()) {

@@ -1,12 +1,64 @@
 #include "engine/reflect/read_context.h"
 
+#include "engine/scene/content_limits.h"
+
 #include <fmt/format.h>
 
 namespace engine {
 
+namespace {
+// Length of the well-formed UTF-8 sequence at the start of `s`, or 0 when it is not one.
+std::size_t utf8Length(std::string_view s) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+    const unsigned char lead = byte(0);
+    std::size_t n = 0;
+    unsigned min = 0;
+    if (lead < 0x80) return 1;
+    if (lead >= 0xC2 && lead <= 0xDF)
+        n = 2, min = 0x80;
+    else if (lead >= 0xE0 && lead <= 0xEF)
+        n = 3, min = 0x800;
+    else if (lead >= 0xF0 && lead <= 0xF4)
+        n = 4, min = 0x10000;
+    else
+        return 0;
+    if (s.size() < n) return 0;
+    unsigned code = lead & (0xFF >> (n + 1));
+    for (std::size_t i = 1; i < n; ++i) {
+        if ((byte(i) & 0xC0) != 0x80) return 0;
+        code = (code << 6) | (byte(i) & 0x3F);
+    }
+    if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+    return n;
+}
+} // namespace
+
+std::string printable(std::string_view text, std::size_t maxBytes) {
+    std::string out;
+    out.reserve(std::min(text.size(), maxBytes) + 4);
+    for (std::size_t i = 0; i < text.size();) {
+        if (out.size() >= maxBytes) {
+            out += "...";
+            break;
+        }
+        const auto c = static_cast<unsigned char>(text[i]);
+        const std::size_t n = utf8Length(text.substr(i));
+        if (n == 0 || c < 0x20 || c == 0x7F) {
+            out += fmt::format("\\x{:02x}", c);
+            ++i;
+        } else {
+            out.append(text.substr(i, n));
+            i += n;
+        }
+    }
+    return out;
+}
+
 std::string DataError::text() const {
-    if (field.empty()) return fmt::format("{}: {}: {}", file, entityPath.empty() ? "/" : entityPath, message);
-    return fmt::format("{}: {}: {}: {}", file, entityPath.empty() ? "/" : entityPath, field, message);
+    const auto part = [](const std::string& s) { return printable(s, kMaxErrorPartBytes); };
+    const std::string path = entityPath.empty() ? "/" : part(entityPath);
+    if (field.empty()) return fmt::format("{}: {}: {}", part(file), path, part(message));
+    return fmt::format("{}: {}: {}: {}", part(file), path, part(field), part(message));
 }
 
 std::string_view assetKindName(AssetKind kind) {

@@ -22,6 +22,10 @@ struct DataError {
     std::string text() const;
 };
 
+// The text with control characters and bytes that are not UTF-8 written as \xNN, cut to about `maxBytes`
+// (marked with "..."): safe for a log line or a JSON string whatever the data held.
+std::string printable(std::string_view text, std::size_t maxBytes);
+
 enum class AssetKind : std::uint8_t { Clip, Picture, Material, Mesh, Font };
 std::string_view assetKindName(AssetKind kind);
 

@@ -4,6 +4,7 @@
 #include "engine/core/behaviour.h"
 #include "engine/reflect/describe.h"
 #include "engine/render/particles.h"
+#include "engine/scene/content_limits.h"
 
 #include <algorithm>
 
@@ -45,7 +46,8 @@ public:
             .field("worldVelocity", &ParticleEmitter::worldVelocity)
             .field("randomVelocity", &ParticleEmitter::randomVelocity)
             .field("color", &ParticleEmitter::color)
-            .field("maxParticles", &ParticleEmitter::maxParticles);
+            .field("maxParticles", &ParticleEmitter::maxParticles)
+            .range(0, kMaxParticles);
         d.op("ClearParticles", &ParticleEmitter::ClearParticles).op("SetEmit", &ParticleEmitter::SetEmit);
     }
 

@@ -6,6 +6,7 @@
 #include "engine/core/behaviour.h"
 #include "engine/reflect/describe.h"
 #include "engine/render/particles.h"
+#include "engine/scene/content_limits.h"
 
 namespace engine {
 
@@ -50,7 +51,8 @@ public:
             .field("startSize", &ParticleSystem::startSize)
             .field("startColor", &ParticleSystem::startColor)
             .field("spread", &ParticleSystem::spread)
-            .field("maxParticles", &ParticleSystem::maxParticles);
+            .field("maxParticles", &ParticleSystem::maxParticles)
+            .range(0, kMaxParticles);
         d.op("Play", &ParticleSystem::Play)
             .op("Stop", &ParticleSystem::Stop)
             .op("Clear", &ParticleSystem::Clear)

@@ -78,8 +78,12 @@ private:
     mutable std::map<std::string, LoadedModel, std::less<>> m_models;
 };
 
-// Reads a JSON file; on failure reports "file: /: cannot read" or the parse error with its line.
+// Reads a JSON file; on failure reports "file: /: cannot read" or the parse error with its line. Only a
+// regular file within kMaxContentFileBytes is read, and nesting past kMaxJsonDepth is refused.
 std::optional<nlohmann::json> readJsonFile(const std::filesystem::path& path, const std::string& displayName,
                                            std::vector<DataError>& errors);
+// The same for text already in memory.
+std::optional<nlohmann::json> parseJsonText(std::string_view text, const std::string& displayName,
+                                            std::vector<DataError>& errors);
 
 } // namespace engine

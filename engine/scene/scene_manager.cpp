@@ -2,6 +2,7 @@
 
 #include "engine/core/world.h"
 #include "engine/scene/content.h"
+#include "engine/scene/content_limits.h"
 
 #include <fmt/format.h>
 
@@ -149,6 +150,17 @@ Entity SceneManager::spawnAt(const TemplateRef& templ, const Vec3* position, con
         m_world.log().write(fmt::format("No template named '{}'", templ.name));
         return {};
     }
+    // A template whose components spawn it again while being created would recurse until the stack ends.
+    if (m_spawnDepth >= kMaxSpawnDepth) {
+        m_world.log().write(fmt::format("{}: /{}: template spawned {} deep inside its own spawns; refused",
+                                        entry->file, templ.name, m_spawnDepth));
+        return {};
+    }
+    struct Depth {
+        int& depth;
+        explicit Depth(int& d) : depth(++d) {}
+        ~Depth() { --depth; }
+    } depth(m_spawnDepth);
     std::vector<DataError> errors;
     SceneReader reader(m_world, m_content);
     StagedTree staged = reader.readTree(entry->root, entry->file, errors, parent);

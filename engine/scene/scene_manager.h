@@ -81,6 +81,7 @@ private:
 
     World& m_world;
     const Content* m_content = nullptr;
+    int m_spawnDepth = 0; // spawns inside the hooks of a spawn
     int m_activeIndex = -1;
     std::optional<int> m_pending;
     std::shared_ptr<SceneLoad> m_async;

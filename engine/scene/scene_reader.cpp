@@ -4,6 +4,7 @@
 #include "engine/reflect/codec.h"
 #include "engine/reflect/registry.h"
 #include "engine/scene/content.h"
+#include "engine/scene/content_limits.h"
 
 #include <fmt/format.h>
 
@@ -57,6 +58,7 @@ StagedTree SceneReader::finish(std::vector<const nlohmann::json*> roots, const s
     StagedTree tree;
     std::vector<PendingFields> pending;
     m_paths.clear();
+    m_entities = 0;
     m_world.beginStaging();
     for (const nlohmann::json* r : roots) {
         const Entity e = createEntity(*r, parent, "", ctx, pending, tree);
@@ -110,6 +112,11 @@ StagedTree SceneReader::finish(std::vector<const nlohmann::json*> roots, const s
 Entity SceneReader::createEntity(const nlohmann::json& data, Entity parent, const std::string& parentPath,
                                  ReadContext& ctx, std::vector<PendingFields>& pending, StagedTree& tree) {
     ctx.entityPath = parentPath + "/?";
+    if (++m_entities > kMaxEntitiesPerFile) {
+        if (m_entities == kMaxEntitiesPerFile + 1)
+            ctx.error(fmt::format("more than {} entities in one file", kMaxEntitiesPerFile));
+        return {};
+    }
     if (!data.is_object()) {
         ctx.error(fmt::format("an entity is an object, got {}", jsonTypeName(data)));
         return {};

@@ -49,6 +49,7 @@ private:
     World& m_world;
     const Content* m_content;
     std::map<std::string, Entity, std::less<>> m_paths;
+    int m_entities = 0; // in the file being read, against kMaxEntitiesPerFile
 };
 
 } // namespace engine

@@ -24,7 +24,7 @@ void LevelManager::describe(engine::Describe<LevelManager>& d) {
         .field("SFX_Elements", &LevelManager::SFX_Elements)
         .required()
         .field("Levels", &LevelManager::Levels)
-        .required()
+        .nonEmpty()
         .field("Current", &LevelManager::Current)
         .field("isTimerEnabled", &LevelManager::isTimerEnabled)
         .field("StartLevel", &LevelManager::StartLevel)

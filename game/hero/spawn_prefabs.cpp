@@ -28,7 +28,7 @@ void SpawnPrefabs::describe(engine::Describe<SpawnPrefabs>& d) {
     d.staticField("currentPlayer", &SpawnPrefabs::currentPlayer)
         .staticField("hitPoint", &SpawnPrefabs::hitPoint);
     d.field("players", &SpawnPrefabs::players)
-        .required()
+        .nonEmpty()
         .field("characterImages", &SpawnPrefabs::characterImages)
         .field("imageHolder", &SpawnPrefabs::imageHolder)
         .field("groundBlast", &SpawnPrefabs::groundBlast)

@@ -1,6 +1,7 @@
 #include "support/test_world.h"
 
 #include "engine/scene/content.h"
+#include "engine/scene/content_limits.h"
 #include "engine/scene/scene_manager.h"
 
 #include <gtest/gtest.h>
@@ -30,11 +31,18 @@ struct Probe : Behaviour {
     }
 };
 
+// Spawns its own template as it is enabled: without a bound the spawn recurses until the stack ends.
+struct Echoer : Behaviour {
+    void onEnable() { world().scenes().spawn({"Echo"}); }
+    static void describe(Describe<Echoer>&) {}
+};
+
 class SceneData : public ::testing::Test {
 protected:
     void SetUp() override {
         g_events.clear();
         t.registry.add<Probe>("Probe");
+        t.registry.add<Echoer>("Echoer");
         t.make();
         std::vector<DataError> errors;
         content = Content::load(std::string(GAME_SOURCE_DIR) + "/tests/data/bad_content", errors);
@@ -141,6 +149,13 @@ TEST_F(SceneData, SpawnedCopiesAreClonesWithTheirStepsRunDuringTheSpawn) {
     EXPECT_NEAR(glm::distance(placed.transform().position(), Vec3(0.f, 0.f, 9.f)), 0.f, 1e-5f);
     EXPECT_FALSE(w().scenes().spawn({"Nothing"}));
     EXPECT_TRUE(t.log.contains("No template named 'Nothing'"));
+}
+
+TEST_F(SceneData, ATemplateThatSpawnsItselfStopsAtTheSpawnDepthWithAMessage) {
+    EXPECT_TRUE(w().scenes().spawn({"Echo"}));
+    EXPECT_EQ(w().entityCount(), static_cast<std::size_t>(kMaxSpawnDepth));
+    EXPECT_TRUE(t.log.contains(
+        "templates/echo.json: /Echo: template spawned 16 deep inside its own spawns; refused"));
 }
 
 TEST(ContentSettings, ASettingThatIsNotTextIsNamedAndTheOthersStay) {
