@@ -12,6 +12,7 @@ PACKAGES=(
   xvfb xauth
   help2man desktop-file-utils appstream
   sox libsox-fmt-base
+  clang libclang-rt-14-dev
 )
 
 missing=()
