@@ -15,10 +15,10 @@
 
 #include <fmt/format.h>
 
-#include <optional>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <span>
 #include <string>
 #include <type_traits>
