@@ -156,9 +156,9 @@ bool GameApp::start() {
     if (!m_prefs) {
         // Play on with a store that lives for this run only: progress is not saved, but nothing is lost
         // either.
-        m_console.write(
-            fmt::format("skyguardian: cannot open the preference store {}: {}; progress is not saved this run",
-                        prefsPath.string(), error));
+        m_console.write(fmt::format(
+            "skyguardian: cannot open the preference store {}: {}; progress is not saved this run",
+            prefsPath.string(), error));
         m_prefs = std::make_unique<engine::MemoryPreferenceStore>();
     }
 
