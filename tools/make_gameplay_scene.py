@@ -421,9 +421,9 @@ game_controller = ent("GameController", [
 hud = ent("HUD", [rect((0,0),(1,1))], [
     button("FlyButton", [-120, 140], [150, 90], "Fly", [bind(GC, "SpawnPrefabs", "Magic", 1), bind("/Audio/FX", "AudioSource", "PlayOneShot", "flight_start"),
                                                         bind("/Levels/Level1/Tutorial", "GameTutorial", "ShowInstruction", 2)], amin=(1,0), active=False),
-    button("WebButton", [-120, 140], [150, 90], "Web", [bind(GC, "SpawnPrefabs", "Magic", 2), bind(GC, "SpawnPrefabs", "SpiderWeb")], amin=(1,0), active=False,
+    button("WebButton", [-120, 140], [150, 90], "Web", [bind(GC, "SpawnPrefabs", "Magic", 2), bind(GC, "SpawnPrefabs", "SpiderWeb"), bind("/Levels/Level1/Tutorial", "GameTutorial", "ShowInstruction", 2)], amin=(1,0), active=False,
            children=[text("Count", "0", [50, 30], [60, 40], amin=(0.5,0.5), font=22)]),
-    button("SpeedButton", [-120, 140], [150, 90], "Speed", [bind(GC, "SpawnPrefabs", "Magic", 3)], amin=(1,0), active=False),
+    button("SpeedButton", [-120, 140], [150, 90], "Speed", [bind(GC, "SpawnPrefabs", "Magic", 3), bind("/Levels/Level1/Tutorial", "GameTutorial", "ShowInstruction", 2)], amin=(1,0), active=False),
     button("NormalTimeButton", [-290, 140], [150, 90], "Normal", [bind(GC, "SpawnPrefabs", "NormalTimeScale")], amin=(1,0), active=False),
     ent("PunchButton", [rect((1,0),(1,0),[-120, 260],[150, 90]), comp("Image", color=[0.35,0.15,0.15,0.9]),
                         comp("PointerHandler"),
@@ -439,7 +439,7 @@ canvas = ent("Canvas", [comp("Canvas", scaleMode="scaleWithScreenSize", referenc
     ent("Timer", [rect((0.5,1),(0.5,1),[0,-60],[200,70])], [text("TimerText", "00:00", [0,0], [200,70], font=40)], active=False),
     ent("Tutorial", [rect((0.5,1),(0.5,1),[0,-170],[900,120]), comp("Image", color=[0,0,0,0.55])], [
         ent("Message1", [rect((0,0),(1,1)), comp("Text", text="Tap PUNCH to throw a punch.", fontSize=34, alignment="middleCenter")], active=False),
-        ent("Message2", [rect((0,0),(1,1)), comp("Text", text="Tap FLY to take off, then tap the ground to fire your beam.", fontSize=30, alignment="middleCenter")], active=False),
+        ent("Message2", [rect((0,0),(1,1)), comp("Text", text="Now tap your power: FLY (then tap the ground to fire), WEB or SPEED.", fontSize=30, alignment="middleCenter")], active=False),
         ent("Message3", [rect((0,0),(1,1)), comp("Text", text="Now defeat the fighter!", fontSize=34, alignment="middleCenter"),
                          comp("ActivateWith", targets=["/Levels/Level1/MeleeEnemy1"])],
             [button("OkButton", [380, 0], [120, 80], "OK", [bind("/Levels/Level1/Tutorial", "GameTutorial", "ShowInstruction", 3)], amin=(0.5,0.5))], active=False),

@@ -309,7 +309,9 @@ void Renderer::render(const RenderView& view, int width, int height, float secon
     const Vec3 eye = camera->transform().position();
     drawSky(view, viewProjection);
 
-    m_batcher.build(interpolated<MeshDraw>(view.meshes, m_movedMeshes, physics), m_materials);
+    m_batcher.build(m_culling.visible(interpolated<MeshDraw>(view.meshes, m_movedMeshes, physics),
+                                      viewProjection, eye, view.settings),
+                    m_materials);
     const auto models = interpolated<ModelDraw>(view.models, m_movedModels, physics);
     const auto instances = m_batcher.instances();
     stream(m_instanceBuffer.id(), instances.data(), instances.size_bytes(), m_instanceCapacity);

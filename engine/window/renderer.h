@@ -7,6 +7,7 @@
 #include "engine/window/draw_batcher.h"
 #include "engine/window/gl_object.h"
 #include "engine/window/material_library.h"
+#include "engine/window/mesh_culling.h"
 #include "engine/window/model_pass.h"
 #include "engine/window/sky_pass.h"
 #include "engine/window/surface_textures.h"
@@ -84,6 +85,7 @@ private:
     MaterialLibrary m_materials;
     std::vector<MeshDraw> m_movedMeshes; // this frame's draws between physics steps
     std::vector<ModelDraw> m_movedModels;
+    MeshCulling m_culling;
     DrawBatcher m_batcher;
     RenderStats m_stats;
 
