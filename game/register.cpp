@@ -18,6 +18,7 @@
 #include "game/hero/demage_enemy.h"
 #include "game/hero/hero_controller.h"
 #include "game/hero/melee_enemy_ai.h"
+#include "game/hero/power_buttons.h"
 #include "game/hero/spawn_prefabs.h"
 #include "game/hero/throw_web.h"
 
@@ -39,6 +40,7 @@ void registerGameComponents(engine::ClassRegistry& registry) {
     registry.add<HeroController>("HeroController");
     registry.add<MeleeEnemyAI>("MeleeEnemyAI");
     registry.add<ThrowWeb>("ThrowWeb");
+    registry.add<PowerButtons>("PowerButtons");
     registry.add<addCalling>("addCalling");
     registry.add<initialize>("initialize");
     registry.add<MyAddScript>("MyAddScript");

@@ -97,7 +97,18 @@ menu["entities"][5]["children"][4]["components"].append(comp("ExitDialog", _adsI
     {"_image": "promo_puzzle", "_url": {"setting": "promoPuzzlePage"}, "BundleId": "com.skyguardian.puzzle"}]))
 
 SC = "/SelectController"
-heroes = [("Web Hero", 0, [0.8,0.1,0.1,1]), ("Flyer", 1, [0.1,0.25,0.8,1]), ("Speedster", 2, [0.9,0.75,0.1,1])]
+heroes = [("Web Hero", 0, [0.8,0.1,0.1,1], "hero_web", "Throws webs"),
+          ("Flyer", 1, [0.1,0.25,0.8,1], "hero_flyer", "Flies and fires a beam"),
+          ("Speedster", 2, [0.9,0.75,0.1,1], "hero_speedster", "Super speed")]
+def hero_card(name, i, c, picture, powers):
+    # The hero's picture over its name and its powers in one line; the whole card is the button.
+    card = button(f"Hero{i}", [-450 + 450*i, -20], [380, 460], "", [bind(SC, "LevelSelect", "LevelSelection", i)], color=tuple(c), font=40)
+    card["children"] = [
+        ent("Picture", [rect((0.5,1),(0.5,1),[0,-170],[300,300]), comp("Image", picture=picture, raycastTarget=False)]),
+        ent("Name", [rect((0,0),(1,0),[0,95],[0,60]), comp("Text", text=name, fontSize=40, alignment="middleCenter")]),
+        ent("Powers", [rect((0,0),(1,0),[0,40],[0,50]), comp("Text", text=powers, fontSize=26, alignment="middleCenter")]),
+    ]
+    return card
 levels = ["Training", "Streets", "Countdown", "Harbour"]
 select = {"entities": [ads, camera, music, sound(),
     ent("SelectController", [comp("LevelSelect", levelSelection="/Canvas/LevelPanel", characterSelection="/Canvas/HeroPanel",
@@ -105,7 +116,7 @@ select = {"entities": [ads, camera, music, sound(),
         LevelButtons=[f"/Canvas/LevelPanel/Level{i+1}" for i in range(len(levels))])]),
     canvas([
         panel("HeroPanel", [text("Title", "Choose your hero", [0, 300], [1000, 100], font=56)] +
-              [button(f"Hero{i}", [-450 + 450*i, 0], [380, 300], name, [bind(SC, "LevelSelect", "LevelSelection", i)], color=tuple(c), font=40) for name, i, c in heroes] +
+              [hero_card(*h) for h in heroes] +
               [button("BackButton", [140, 75], [220, 90], "Back", [bind(SC, "LevelSelect", "BackBtn")], amin=(0,0))],
               color=(0.08, 0.12, 0.22, 1)),
         panel("LevelPanel", [text("Title", "Choose a level", [0, 300], [1000, 100], font=56)] +

@@ -37,3 +37,33 @@ def bind(target, component, op, arg=None):
 def show(path, on):
     """A binding that shows or hides the entity at `path`."""
     return {"target": path, "component": "", "operation": "SetActive", "argument": on}
+
+
+def r2(v):
+    return [round(x, 2) for x in v]
+
+
+def mesh(mesh_name, size, color, material=None):
+    f = dict(mesh=mesh_name, size=r2(size), color=r2(color))
+    if material:
+        f["material"] = material
+    return comp("MeshRenderer", **f)
+
+
+def solid(name, position, size, color, material=None, collider=True, rotation=None, children=None):
+    """A static box: drawn, and (with `collider`) an obstacle for bodies and the navigation mesh."""
+    comps = [mesh("box", size, color, material)]
+    if collider:
+        comps.insert(0, comp("BoxCollider", size=r2(size)))
+    kw = {"position": r2(position)}
+    if rotation:
+        kw["rotation"] = r2(rotation)
+    return ent(name, comps, children, **kw)
+
+
+def shape(name, mesh_name, position, size, color, material=None, rotation=None):
+    """Drawn only: nothing collides with it and the navigation mesh ignores it."""
+    kw = {"position": r2(position)}
+    if rotation:
+        kw["rotation"] = r2(rotation)
+    return ent(name, [mesh(mesh_name, size, color, material)], **kw)

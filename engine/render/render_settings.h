@@ -28,6 +28,12 @@ public:
     Color skyColor{0.3f, 0.5f, 0.9f, 1.f};
     Color skyHorizonColor{0.8f, 0.85f, 0.9f, 1.f};
     Color ambientLight{0.2f, 0.2f, 0.2f, 1.f};
+    // The time of day as the sky shows it: a disc where the main light comes from (its apparent
+    // diameter in degrees, 0 for none), stars (0..1, seen where the sky is dark) and how strongly the
+    // lit windows and lamps that textured materials mark shine (0 by day .. 1 at night).
+    float sunSize = 0.f;
+    float stars = 0.f;
+    float nightLights = 0.f;
 
     // How much of a surface at `distance` from the camera the fog covers: 0 clear .. 1 all fog.
     float fogAmount(float distance) const;
@@ -42,7 +48,10 @@ public:
             .field("fogEndDistance", &RenderSettings::fogEndDistance)
             .field("skyColor", &RenderSettings::skyColor)
             .field("skyHorizonColor", &RenderSettings::skyHorizonColor)
-            .field("ambientLight", &RenderSettings::ambientLight);
+            .field("ambientLight", &RenderSettings::ambientLight)
+            .field("sunSize", &RenderSettings::sunSize)
+            .field("stars", &RenderSettings::stars)
+            .field("nightLights", &RenderSettings::nightLights);
         d.op("SetFog", &RenderSettings::SetFog);
     }
 };

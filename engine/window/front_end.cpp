@@ -17,6 +17,7 @@ std::unique_ptr<FrontEnd> FrontEnd::open(World& world, const Content& content, c
     if (!f->m_window) return nullptr;
     f->m_renderer = Renderer::create(&content, error);
     if (!f->m_renderer) return nullptr;
+    f->m_renderer->setLog(world.services().log);
     f->m_ui = UiDrawer::create(&content, world.services().log, error);
     if (!f->m_ui) return nullptr;
     f->m_fullscreen = options.fullscreen;

@@ -3,6 +3,8 @@
 #include "engine/reflect/codec.h"
 #include "engine/scene/content.h"
 
+#include <algorithm>
+
 namespace engine {
 
 namespace {
@@ -19,6 +21,18 @@ MaterialLook readLook(const nlohmann::json& p) {
     }
     look.water = p.value("water", false);
     look.emission = clamp01(p.value("emission", 0.f));
+    look.picture = p.value("picture", std::string());
+    auto pair = [&p](const char* name, Vec2& out) {
+        const auto it = p.find(name);
+        if (it == p.end() || !it->is_array() || it->size() != 2 || !(*it)[0].is_number() ||
+            !(*it)[1].is_number())
+            return;
+        // Sizes below a centimetre would tile a wall millions of times: not a look anyone meant.
+        out = {std::max((*it)[0].get<float>(), 0.01f), std::max((*it)[1].get<float>(), 0.01f)};
+    };
+    pair("cell", look.cell);
+    pair("cells", look.cells);
+    look.glow = std::max(p.value("glow", 0.f), 0.f);
     return look;
 }
 

@@ -17,6 +17,13 @@ struct MaterialLook {
     Color tint = Color::white(); // multiplies the renderer's colour; alpha below 1 draws see-through
     bool water = false;          // moving ripples and sky reflection
     float emission = 0.f;        // 0 lit .. 1 unlit, full colour
+    // A picture laid over the sides of the shape (not its top and bottom): `cells` window bays of
+    // `cell` metres each across and up the picture; a wall shows a whole number of bays, counted from
+    // its lower corner. The picture's alpha marks what glows at night, `glow` strong.
+    std::string picture;
+    Vec2 cell{3.f, 3.5f};
+    Vec2 cells{1.f, 1.f};
+    float glow = 0.f;
 };
 
 class MaterialLibrary {

@@ -29,6 +29,9 @@ uniform mat4 u_viewProjection;
 out vec3 v_position;
 out vec3 v_normal;
 out vec4 v_color;
+out vec3 v_local;
+flat out vec3 v_extent; // one value per shape, so the bay count cannot flip between pixels
+out vec3 v_objectNormal;
 void main() {
     mat4 world = mat4(a_world0, a_world1, a_world2, a_world3);
     vec4 p = world * vec4(a_position, 1.0);
@@ -38,6 +41,10 @@ void main() {
     v_position = p.xyz;
     v_normal = cofactor * a_normal;
     v_color = a_color;
+    // Metres from the shape's lower corner along its own axes, for pictures laid over its sides.
+    v_extent = vec3(length(world[0].xyz), length(world[1].xyz), length(world[2].xyz));
+    v_local = (a_position + 0.5) * v_extent;
+    v_objectNormal = a_normal;
     gl_Position = u_viewProjection * p;
 }
 )";
@@ -47,6 +54,11 @@ precision highp float;
 in vec3 v_position;
 in vec3 v_normal;
 in vec4 v_color;
+#ifndef TEXTURED
+in vec3 v_local;
+flat in vec3 v_extent;
+in vec3 v_objectNormal;
+#endif
 uniform vec3 u_cameraPosition;
 uniform vec3 u_sunDirection;
 uniform vec3 u_sunColor;
@@ -66,7 +78,25 @@ in vec2 v_uv;
 uniform sampler2D u_baseColor;
 uniform float u_flash;
 #endif
+#ifndef TEXTURED
+uniform sampler2D u_surfaceTexture;
+uniform vec4 u_surface;     // on, glow of the picture's alpha, the scene's night lights
+uniform vec4 u_surfaceCell; // metres of one bay across and up, bays across and up the picture
+#endif
 out vec4 o_color;
+
+#ifndef TEXTURED
+// The picture over a side: a whole number of bays per wall so windows never break at a corner.
+vec4 surfaceTexel() {
+    vec3 an = abs(v_objectNormal);
+    if (an.y > 0.5) return vec4(1.0, 1.0, 1.0, 0.0);
+    float across = an.x > 0.5 ? v_local.z : v_local.x;
+    float width = an.x > 0.5 ? v_extent.z : v_extent.x;
+    vec2 bays = max(vec2(1.0), floor(vec2(width, v_extent.y) / u_surfaceCell.xy + 0.5));
+    vec2 uv = vec2(across / width, v_local.y / v_extent.y) * bays / u_surfaceCell.zw;
+    return texture(u_surfaceTexture, vec2(uv.x, 1.0 - uv.y));
+}
+#endif
 
 float fogAmount(float d) {
     if (u_fog.x < 0.5) return 0.0;
@@ -101,7 +131,16 @@ void main() {
         float reach = clamp(1.0 - l / u_pointPositionRange[i].w, 0.0, 1.0);
         light += u_pointColor[i] * reach * reach * max(dot(n, d / max(l, 1e-4)), 0.0);
     }
-    vec3 color = mix(albedo.rgb * light, albedo.rgb, u_emission);
+    vec3 base = albedo.rgb;
+    vec3 glow = vec3(0.0);
+#ifndef TEXTURED
+    if (u_surface.x > 0.5) {
+        vec4 texel = surfaceTexel();
+        base *= texel.rgb;
+        glow = vec3(1.0, 0.82, 0.5) * texel.a * u_surface.y * u_surface.z;
+    }
+#endif
+    vec3 color = mix(base * light, base, u_emission) + glow;
 #ifdef TEXTURED
     color = mix(color, vec3(1.0), clamp(u_flash, 0.0, 1.0));
 #endif
@@ -116,33 +155,6 @@ void main() {
         alpha = mix(alpha, 1.0, fresnel);
     }
     o_color = vec4(mix(color, u_fogColor, fogAmount(distance)), alpha);
-}
-)";
-
-// One triangle over the whole screen; each pixel looks up its view ray's height above the horizon.
-constexpr const char* kSkyVertex = R"(#version 300 es
-out vec2 v_ndc;
-void main() {
-    vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
-    v_ndc = p;
-    gl_Position = vec4(p, 1.0, 1.0);
-}
-)";
-
-constexpr const char* kSkyFragment = R"(#version 300 es
-precision highp float;
-in vec2 v_ndc;
-uniform mat4 u_inverseViewProjection;
-uniform vec3 u_skyColor;
-uniform vec3 u_horizonColor;
-uniform vec3 u_belowColor;
-out vec4 o_color;
-void main() {
-    vec4 nearPoint = u_inverseViewProjection * vec4(v_ndc, -1.0, 1.0);
-    vec4 farPoint = u_inverseViewProjection * vec4(v_ndc, 1.0, 1.0);
-    vec3 dir = normalize(farPoint.xyz / farPoint.w - nearPoint.xyz / nearPoint.w);
-    vec3 above = mix(u_horizonColor, u_skyColor, smoothstep(0.0, 0.45, dir.y));
-    o_color = vec4(dir.y >= 0.0 ? above : mix(u_horizonColor, u_belowColor, smoothstep(0.0, 0.2, -dir.y)), 1.0);
 }
 )";
 
@@ -209,9 +221,8 @@ std::unique_ptr<Renderer> Renderer::create(const Content* content, std::string& 
 
 bool Renderer::build(std::string& error) {
     m_meshProgram = buildProgram(kMeshVertex, kMeshFragment, error);
-    m_skyProgram = buildProgram(kSkyVertex, kSkyFragment, error);
     m_spriteProgram = buildProgram(kSpriteVertex, kSpriteFragment, error);
-    if (!m_meshProgram || !m_skyProgram || !m_spriteProgram) return false;
+    if (!m_meshProgram || !m_spriteProgram || !m_sky.build(error)) return false;
     if (!m_models.build(kMeshFragment, error)) return false;
 
     const GLuint p = m_meshProgram.id();
@@ -221,10 +232,7 @@ bool Renderer::build(std::string& error) {
            at("u_pointPositionRange"), at("u_pointColor"),     at("u_fog"),
            at("u_fogColor"),           at("u_skyColor"),       at("u_horizonColor"),
            at("u_emission"),           at("u_water"),          at("u_seconds")};
-    m_skyInverse = glGetUniformLocation(m_skyProgram.id(), "u_inverseViewProjection");
-    m_skyColor = glGetUniformLocation(m_skyProgram.id(), "u_skyColor");
-    m_skyHorizon = glGetUniformLocation(m_skyProgram.id(), "u_horizonColor");
-    m_skyBelow = glGetUniformLocation(m_skyProgram.id(), "u_belowColor");
+    buildSurfaces();
     m_spriteViewProjection = glGetUniformLocation(m_spriteProgram.id(), "u_viewProjection");
     m_spriteRight = glGetUniformLocation(m_spriteProgram.id(), "u_right");
     m_spriteUp = glGetUniformLocation(m_spriteProgram.id(), "u_up");
@@ -233,7 +241,6 @@ bool Renderer::build(std::string& error) {
     m_instanceBuffer = GlBuffer::create();
     for (std::size_t i = 0; i < m_meshes.size(); ++i)
         uploadMesh(static_cast<PrimitiveMesh>(i));
-    m_emptyVertexArray = GlVertexArray::create();
 
     m_spriteVertexArray = GlVertexArray::create();
     m_spriteCorners = GlBuffer::create();
@@ -300,9 +307,11 @@ void Renderer::render(const RenderView& view, int width, int height, float secon
         camera->projectionMatrix(static_cast<float>(width) / static_cast<float>(height)) *
         camera->viewMatrix();
     const Vec3 eye = camera->transform().position();
-    drawSky(viewProjection, view.settings);
+    drawSky(view, viewProjection);
 
-    m_batcher.build(interpolated<MeshDraw>(view.meshes, m_movedMeshes, physics), m_materials);
+    m_batcher.build(m_culling.visible(interpolated<MeshDraw>(view.meshes, m_movedMeshes, physics),
+                                      viewProjection, eye, view.settings),
+                    m_materials);
     const auto models = interpolated<ModelDraw>(view.models, m_movedModels, physics);
     const auto instances = m_batcher.instances();
     stream(m_instanceBuffer.id(), instances.data(), instances.size_bytes(), m_instanceCapacity);
@@ -324,24 +333,6 @@ std::span<const Draw> Renderer::interpolated(std::span<const Draw> draws, std::v
     for (Draw& d : moved)
         d.world = physics->drawMatrix(d.entity, d.world);
     return moved;
-}
-
-void Renderer::drawSky(const Mat4& viewProjection, const RenderSettings* settings) {
-    // Without scene settings the camera's clear colour is the whole sky.
-    if (!settings) return;
-    const Color horizon = settings->fog ? settings->fogColor : settings->skyHorizonColor;
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_BLEND);
-    glUseProgram(m_skyProgram.id());
-    glUniformMatrix4fv(m_skyInverse, 1, GL_FALSE, glm::value_ptr(glm::inverse(viewProjection)));
-    glUniform3fv(m_skyColor, 1, glm::value_ptr(rgb(settings->skyColor)));
-    glUniform3fv(m_skyHorizon, 1, glm::value_ptr(rgb(horizon)));
-    // Below the horizon the view meets far ground: all fog when there is fog, else a darker horizon.
-    glUniform3fv(m_skyBelow, 1,
-                 glm::value_ptr(settings->fog ? rgb(settings->fogColor) : rgb(horizon, 0.85f)));
-    glBindVertexArray(m_emptyVertexArray.id());
-    glDrawArrays(GL_TRIANGLES, 0, 3);
-    countDraw();
 }
 
 void Renderer::setSceneUniforms(const RenderView& view, const Mat4& viewProjection, const Vec3& eye,
@@ -450,6 +441,7 @@ void Renderer::drawMeshes(const RenderView& view) {
         const MaterialLook& look = m_materials.look(b.material);
         glUniform1f(m_u.emission, look.emission);
         glUniform1f(m_u.water, look.water ? 1.f : 0.f);
+        bindSurface(look, view.settings);
         const GpuMesh& mesh = m_meshes[static_cast<std::size_t>(b.mesh)];
         glBindVertexArray(mesh.vertexArray.id());
         glBindBuffer(GL_ARRAY_BUFFER, m_instanceBuffer.id());

@@ -7,7 +7,10 @@
 #include "engine/window/draw_batcher.h"
 #include "engine/window/gl_object.h"
 #include "engine/window/material_library.h"
+#include "engine/window/mesh_culling.h"
 #include "engine/window/model_pass.h"
+#include "engine/window/sky_pass.h"
+#include "engine/window/surface_textures.h"
 
 #include <array>
 #include <memory>
@@ -19,6 +22,7 @@ namespace engine {
 
 class Content;
 class PhysicsWorld;
+class Log;
 
 struct RenderStats {
     int drawCalls = 0;
@@ -39,9 +43,11 @@ public:
     void render(const RenderView& view, int width, int height, float seconds,
                 const PhysicsWorld* physics = nullptr);
     const RenderStats& stats() const { return m_stats; }
+    // Where a surface picture that cannot be loaded is reported (once each).
+    void setLog(Log* log) { m_surfaces.setLog(log); }
 
     // Use create(); public only for make_unique.
-    explicit Renderer(const Content* content) : m_materials(content) {}
+    explicit Renderer(const Content* content) : m_materials(content), m_surfaces(content) {}
 
 private:
     struct GpuMesh {
@@ -64,7 +70,9 @@ private:
     template <class Draw>
     std::span<const Draw> interpolated(std::span<const Draw> draws, std::vector<Draw>& moved,
                                        const PhysicsWorld* physics);
-    void drawSky(const Mat4& viewProjection, const RenderSettings* settings);
+    void drawSky(const RenderView& view, const Mat4& viewProjection);
+    void buildSurfaces();
+    void bindSurface(const MaterialLook& look, const RenderSettings* settings);
     void setSceneUniforms(const RenderView& view, const Mat4& viewProjection, const Vec3& eye, float seconds);
     void applySceneUniforms(const Uniforms& u, const RenderView& view, const Mat4& viewProjection,
                             const Vec3& eye, float seconds);
@@ -77,6 +85,7 @@ private:
     MaterialLibrary m_materials;
     std::vector<MeshDraw> m_movedMeshes; // this frame's draws between physics steps
     std::vector<ModelDraw> m_movedModels;
+    MeshCulling m_culling;
     DrawBatcher m_batcher;
     RenderStats m_stats;
 
@@ -90,9 +99,9 @@ private:
     Uniforms m_modelUniforms{};
     bool m_modelUniformsFound = false;
 
-    GlProgram m_skyProgram;
-    GLint m_skyInverse = -1, m_skyColor = -1, m_skyHorizon = -1, m_skyBelow = -1;
-    GlVertexArray m_emptyVertexArray;
+    SkyPass m_sky;
+    SurfaceTextures m_surfaces;
+    GLint m_surfaceTexture = -1, m_surfaceOn = -1, m_surfaceCell = -1;
 
     GlProgram m_spriteProgram;
     GLint m_spriteViewProjection = -1, m_spriteRight = -1, m_spriteUp = -1, m_spriteGlow = -1;

@@ -54,12 +54,13 @@ TEST_F(LevelFlow, LevelStartPlacesTheHeroAndBriefsWithTheGamePaused) {
     EXPECT_NEAR(
         glm::distance(hero.transform().position(), g.find("/SpawnPoints/Spawn4").transform().position()), 0.f,
         1e-4f);
-    EXPECT_NEAR(hero.transform().eulerAngles().y, 15.f, 1e-3f);
+    EXPECT_NEAR(hero.transform().eulerAngles().y, 90.f, 1e-3f);
     EXPECT_TRUE(g.find("/Levels/Level4"));
     EXPECT_FALSE(g.find("/Levels/Level1"));
-    EXPECT_EQ(manager->Objectives, 4);
+    EXPECT_EQ(manager->Objectives, 6);
     EXPECT_TRUE(shown("InstructionPanel"));
-    EXPECT_EQ(manager->Game_Elements.InstructionText->text, "Clear the harbour of every fighter.");
+    EXPECT_EQ(manager->Game_Elements.InstructionText->text,
+              "Sunset at the harbour: clear the quay and the piers of every fighter.");
     EXPECT_EQ(g.world().time().timeScale(), 0.f);
     EXPECT_FALSE(manager->isTimerEnabled);
     EXPECT_FALSE(shown("Timer"));

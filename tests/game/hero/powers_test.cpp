@@ -11,6 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 using namespace engine;
 using game::SpawnPrefabs;
 
@@ -46,6 +50,7 @@ protected:
 } // namespace
 
 TEST_P(Powers, FlightLastsFiveSecondsOfGameTimeAndTheButtonReturnsAfterSix) {
+    begin(1); // the flyer: the only hero with the fly button
     const float scale = GetParam();
     const float startY = hero_.transform().position().y;
     spawner->Magic(1);
@@ -103,6 +108,31 @@ TEST_F(PowerCases, TheLastWebKeepsTheButtonOffAndOnlyTheWebHeroShowsIt) {
     EXPECT_EQ(SpawnPrefabs::currentPlayer.name(), "HeroFlyer(Clone)");
 }
 
+TEST_F(PowerCases, EachHeroShowsOnlyItsOwnPowerButtons) {
+    struct Case {
+        int hero;
+        std::vector<std::string> shown;
+    };
+    const std::vector<std::string> all = {"WebButton", "FlyButton", "SpeedButton", "NormalTimeButton"};
+    const Case cases[] = {
+        {0, {"WebButton"}}, {1, {"FlyButton"}}, {2, {"SpeedButton", "NormalTimeButton"}}, {3, {}}};
+    for (const Case& c : cases) {
+        test::GameWorld w;
+        game::LevelSelect::selectedCharacter = c.hero;
+        w.load("gameplay");
+        for (const std::string& name : all) {
+            const bool expected = std::find(c.shown.begin(), c.shown.end(), name) != c.shown.end();
+            EXPECT_EQ(static_cast<bool>(w.find("/Canvas/HUD/" + name)), expected)
+                << "hero " << c.hero << ": " << name;
+        }
+        if (c.hero == 3) {
+            EXPECT_TRUE(w.log().contains("/GameController: PowerButtons: heroes: index 3 (from "
+                                         "LevelSelect.selectedCharacter) is outside the array, it holds 3 "
+                                         "(0..2); step skipped"));
+        }
+    }
+}
+
 TEST_F(PowerCases, SuperSpeedSlowsTimeAndTurnsTheHeroVolumeIntoAnEnabledTrigger) {
     spawner->Magic(3);
     spawner->Magic(3);
@@ -129,7 +159,7 @@ TEST_F(PowerCases, OtherPowerNumbersDoNothing) {
 TEST_F(PowerCases, ATapFiresTheBeamOnlyWhileFlyingAndMarksTheHitPoint) {
     Camera* camera = mainCamera(g.world());
     ASSERT_NE(camera, nullptr);
-    const Vec3 target(3.f, 0.f, 6.f);
+    const Vec3 target = g.find("/SpawnPoints/Spawn1").transform().position() + Vec3(3.f, 0.f, 6.f);
     auto tap = [&] {
         const Vec3 screen = camera->worldToScreenPoint(target); // the camera follows the hero
         g.world().services().input.setPointer({screen.x, screen.y}, true);
