@@ -4,6 +4,7 @@ import json
 import os
 
 from scene_builder import CONTENT, bind, comp, ent, rect, show
+from make_soldiers import soldier
 
 OUT = os.path.join(CONTENT, "scenes", "gameplay.json")
 
@@ -91,6 +92,22 @@ levels = ent("Levels", None, [
     ent("Level3", None, [melee("MeleeEnemy1", [3, 0, 10]), melee("MeleeEnemy2", [-3, 0, 10]), melee("MeleeEnemy3", [0, 0, 14])], active=False),
     ent("Level4", None, [melee("MeleeEnemy1", [5, 0, 12]), melee("MeleeEnemy2", [-5, 0, 12]), melee("MeleeEnemy3", [0, 0, 16]), melee("MeleeEnemy4", [8, 0, 18])], active=False),
 ])
+# Infantry squads per level: (x, z) of each soldier. Each soldier sits under a squad entity of its own so
+# its animator reference (its own path) names it alone.
+SOLDIERS = {2: [(0, 16)], 3: [(6, 18), (-6, 18)], 4: [(0, 22), (10, 20), (-10, 20)]}
+
+def add_soldiers(levels, objectives):
+    for n, places in SOLDIERS.items():
+        level_ent = levels["children"][n - 1]
+        for k, (x, z) in enumerate(places, 1):
+            squad = f"Squad{k}"
+            root = f"/Levels/Level{n}/{squad}/PatrolBot"
+            level_ent["children"].append(ent(squad, None, [soldier(root, rotation=[0, 180, 0])], position=[x, 0, z]))
+        objectives[n] += len(places)
+
+OBJECTIVES = {1: 1, 2: 2, 3: 3, 4: 4}
+add_soldiers(levels, OBJECTIVES)
+
 spawns = ent("SpawnPoints", None, [
     ent("Spawn1", position=[0, 0, 0]), ent("Spawn2", position=[0, 0, 0]), ent("Spawn3", position=[0, 0, 2]), ent("Spawn4", position=[2, 0, 0], rotation=[0, 15, 0]),
 ])
@@ -114,10 +131,10 @@ game_controller = ent("GameController", [
          SFX_Elements={"Background_SFX": "/Audio/Music", "FXAudioSource": "/Audio/FX",
                        "LevelCompleteSFX": "level_complete", "LevelFailedSFX": "level_failed",
                        "CoundDownSFX": "/Audio/CountDown"},
-         Levels=[level(1, 1, False, 0, "Training: learn to punch and fly, then defeat the fighter."),
-                 level(2, 2, False, 0, "Defeat the two street fighters."),
-                 level(3, 3, True, 90, "Three fighters, ninety seconds."),
-                 level(4, 4, False, 0, "Clear the harbour of every fighter.")],
+         Levels=[level(1, OBJECTIVES[1], False, 0, "Training: learn to punch and fly, then defeat the fighter."),
+                 level(2, OBJECTIVES[2], False, 0, "Defeat the two street fighters and the soldier."),
+                 level(3, OBJECTIVES[3], True, 90, "Three fighters and two soldiers, ninety seconds."),
+                 level(4, OBJECTIVES[4], False, 0, "Clear the harbour of every fighter and soldier.")],
          miniMap="/MiniMap"),
 ])
 
