@@ -59,7 +59,8 @@ TEST_F(LevelFlow, LevelStartPlacesTheHeroAndBriefsWithTheGamePaused) {
     EXPECT_FALSE(g.find("/Levels/Level1"));
     EXPECT_EQ(manager->Objectives, 7);
     EXPECT_TRUE(shown("InstructionPanel"));
-    EXPECT_EQ(manager->Game_Elements.InstructionText->text, "Clear the harbour of every fighter and soldier.");
+    EXPECT_EQ(manager->Game_Elements.InstructionText->text,
+              "Clear the harbour of every fighter and soldier.");
     EXPECT_EQ(g.world().time().timeScale(), 0.f);
     EXPECT_FALSE(manager->isTimerEnabled);
     EXPECT_FALSE(shown("Timer"));
