@@ -141,7 +141,7 @@ game_controller = ent("GameController", [
 hud = ent("HUD", [rect((0,0),(1,1))], [
     button("FlyButton", [-120, 140], [150, 90], "Fly", [bind(GC, "SpawnPrefabs", "Magic", 1), bind("/Audio/FX", "AudioSource", "PlayOneShot", "flight_start"),
                                                         bind("/Levels/Level1/Tutorial", "GameTutorial", "ShowInstruction", 2)], amin=(1,0)),
-    button("WebButton", [-290, 140], [150, 90], "Web", [bind(GC, "SpawnPrefabs", "Magic", 2), bind(GC, "SpawnPrefabs", "SpiderWeb")], amin=(1,0), active=False,
+    button("WebButton", [-290, 140], [150, 90], "Web", [bind(GC, "SpawnPrefabs", "Magic", 2)], amin=(1,0), active=False,
            children=[text("Count", "0", [50, 30], [60, 40], amin=(0.5,0.5), font=22)]),
     button("SpeedButton", [-460, 140], [150, 90], "Speed", [bind(GC, "SpawnPrefabs", "Magic", 3)], amin=(1,0)),
     button("NormalTimeButton", [-460, 260], [150, 70], "Normal", [bind(GC, "SpawnPrefabs", "NormalTimeScale")], amin=(1,0)),
