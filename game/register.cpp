@@ -3,6 +3,9 @@
 #include "engine/reflect/registry.h"
 #include "game/ads/ad_components.h"
 #include "game/ads/ad_initializer.h"
+#include "game/enemies/enemy_bullet.h"
+#include "game/enemies/enemy_health_bar.h"
+#include "game/enemies/enemy_script.h"
 #include "game/flow/back_key.h"
 #include "game/flow/front_end.h"
 #include "game/flow/game_manager.h"
@@ -15,10 +18,12 @@
 #include "game/flow/rating_dialog.h"
 #include "game/flow/screen_helpers.h"
 #include "game/flow/sound_settings.h"
+#include "game/hero/close_attacks.h"
 #include "game/hero/demage_enemy.h"
 #include "game/hero/hero_controller.h"
 #include "game/hero/melee_enemy_ai.h"
 #include "game/hero/power_buttons.h"
+#include "game/hero/power_effects.h"
 #include "game/hero/spawn_prefabs.h"
 #include "game/hero/throw_web.h"
 
@@ -41,6 +46,16 @@ void registerGameComponents(engine::ClassRegistry& registry) {
     registry.add<MeleeEnemyAI>("MeleeEnemyAI");
     registry.add<ThrowWeb>("ThrowWeb");
     registry.add<PowerButtons>("PowerButtons");
+    registry.add<KickDamageEnemy>("KickDamageEnemy");
+    registry.add<ShurikenHandler>("ShurikenHandler");
+    registry.add<WebGrabAndSlam>("WebGrabAndSlam");
+    registry.add<TaransperencyEffect>("TaransperencyEffect");
+    registry.add<TimeNormal>("TimeNormal");
+    registry.add<RedLine>("RedLine");
+    registry.add<MoveForward>("MoveForward");
+    registry.add<EnemyScript>("EnemyScript");
+    registry.add<EnemyBullet>("EnemyBullet");
+    registry.add<enemyHealthBar>("enemyHealthBar");
     registry.add<addCalling>("addCalling");
     registry.add<initialize>("initialize");
     registry.add<MyAddScript>("MyAddScript");
@@ -68,6 +83,7 @@ void resetGameStatics() {
     LevelSelect::selectedCharacter = 0;
     SpawnPrefabs::resetForNewProcess();
     DemageEnemy::resetForNewProcess();
+    EnemyScript::resetForNewProcess();
     AdInitializer::resetForNewProcess();
     HeroController::resetForNewProcess();
 }

@@ -4,6 +4,7 @@ import json
 import os
 
 from scene_builder import CONTENT, bind, comp, ent, mesh, r2, rect, shape, show, solid
+from make_soldiers import soldier
 
 OUT = os.path.join(CONTENT, "scenes", "gameplay.json")
 
@@ -385,6 +386,25 @@ levels = ent("Levels", None, [
     ent("Level4", None, fighters(4, [(14, 1), (-16, 1), (28, 14), (38, 42), (38, 66), (-42, 16)], 40) +
         [environment("dusk", lamps=[[62, 6, 31], [62, 6, 42], [90, 6, 52], [40, 6, 52]])], active=False),
 ])
+# Infantry squads per level: offsets (x, z) from the level's spawn point. Each soldier sits under a squad entity
+# of its own so its animator reference (its own path) names it alone.
+# They stand ahead of the hero's spawn heading and face back toward it.
+SOLDIERS = {2: [(11, 11)], 3: [(8, -16), (-8, -16)], 4: [(22, 0), (20, 10), (20, -10)]}
+
+
+def add_soldiers(levels, objectives):
+    for n, places in SOLDIERS.items():
+        level_ent = levels["children"][n - 1]
+        sx, _, sz = SPAWN[n]
+        for k, (dx, dz) in enumerate(places, 1):
+            squad = f"Squad{k}"
+            root = f"/Levels/Level{n}/{squad}/PatrolBot"
+            level_ent["children"].append(ent(squad, None, [soldier(root, rotation=[0, SPAWN_YAW[n] + 180, 0])], position=[sx + dx, 0, sz + dz]))
+        objectives[n] += len(places)
+
+
+OBJECTIVES = {1: 1, 2: 3, 3: 4, 4: 6}
+add_soldiers(levels, OBJECTIVES)
 spawns = ent("SpawnPoints", None, [ent(f"Spawn{n}", position=SPAWN[n], rotation=[0, SPAWN_YAW[n], 0]) for n in range(1, 5)])
 
 
@@ -411,17 +431,17 @@ game_controller = ent("GameController", [
          SFX_Elements={"Background_SFX": "/Audio/Music", "FXAudioSource": "/Audio/FX",
                        "LevelCompleteSFX": "level_complete", "LevelFailedSFX": "level_failed",
                        "CoundDownSFX": "/Audio/CountDown"},
-         Levels=[level(1, 1, False, 0, "Training in the square: learn to punch and fly, then defeat the fighter."),
-                 level(2, 3, False, 0, "Three street fighters hold the crossroads downtown. Defeat them."),
-                 level(3, 4, True, 90, "Night at the market: four fighters, ninety seconds."),
-                 level(4, 6, False, 0, "Sunset at the harbour: clear the quay and the piers of every fighter.")],
+         Levels=[level(1, OBJECTIVES[1], False, 0, "Training in the square: learn to punch and fly, then defeat the fighter."),
+                 level(2, OBJECTIVES[2], False, 0, "Three street fighters and a soldier hold the crossroads downtown. Defeat them."),
+                 level(3, OBJECTIVES[3], True, 90, "Night at the market: four fighters and two soldiers, ninety seconds."),
+                 level(4, OBJECTIVES[4], False, 0, "Sunset at the harbour: clear the quay and the piers of every fighter and soldier.")],
          miniMap="/MiniMap"),
 ])
 
 hud = ent("HUD", [rect((0,0),(1,1))], [
     button("FlyButton", [-120, 140], [150, 90], "Fly", [bind(GC, "SpawnPrefabs", "Magic", 1), bind("/Audio/FX", "AudioSource", "PlayOneShot", "flight_start"),
                                                         bind("/Levels/Level1/Tutorial", "GameTutorial", "ShowInstruction", 2)], amin=(1,0), active=False),
-    button("WebButton", [-120, 140], [150, 90], "Web", [bind(GC, "SpawnPrefabs", "Magic", 2), bind(GC, "SpawnPrefabs", "SpiderWeb"), bind("/Levels/Level1/Tutorial", "GameTutorial", "ShowInstruction", 2)], amin=(1,0), active=False,
+    button("WebButton", [-120, 140], [150, 90], "Web", [bind(GC, "SpawnPrefabs", "Magic", 2), bind("/Levels/Level1/Tutorial", "GameTutorial", "ShowInstruction", 2)], amin=(1,0), active=False,
            children=[text("Count", "0", [50, 30], [60, 40], amin=(0.5,0.5), font=22)]),
     button("SpeedButton", [-120, 140], [150, 90], "Speed", [bind(GC, "SpawnPrefabs", "Magic", 3), bind("/Levels/Level1/Tutorial", "GameTutorial", "ShowInstruction", 2)], amin=(1,0), active=False),
     button("NormalTimeButton", [-290, 140], [150, 90], "Normal", [bind(GC, "SpawnPrefabs", "NormalTimeScale")], amin=(1,0), active=False),

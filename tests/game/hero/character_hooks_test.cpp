@@ -17,7 +17,7 @@ namespace {
 class CharacterHooks : public ::testing::Test {
 protected:
     void SetUp() override {
-        GameManager::Instance().CurrentLevel = 2; // three fighters
+        GameManager::Instance().CurrentLevel = 2; // three fighters and a soldier
         g.load("gameplay");
         manager = g.find("/GameController").getComponent<LevelManager>();
         hero = game::SpawnPrefabs::currentPlayer.getComponent<game::HeroController>();
@@ -59,13 +59,14 @@ TEST_F(CharacterHooks, AMeleeEnemyAtNoHealthCountsOnceAndIsRemovedThreeSecondsLa
     const Entity enemy = g.find("/Levels/Level2/MeleeEnemy1");
     auto* ai = enemy.getComponent<game::MeleeEnemyAI>();
     ASSERT_NE(ai, nullptr);
+    const int before = manager->Objectives;
     ai->currentHealth = 0.f;
     g.world().frames(10);
-    EXPECT_EQ(manager->Objectives, 2);
+    EXPECT_EQ(manager->Objectives, before - 1);
     EXPECT_FALSE(ai->target);
     g.world().advanceSeconds(2.8);
     EXPECT_TRUE(enemy.valid());
     g.world().advanceSeconds(0.3);
     EXPECT_FALSE(enemy.valid());
-    EXPECT_EQ(manager->Objectives, 2);
+    EXPECT_EQ(manager->Objectives, before - 1);
 }

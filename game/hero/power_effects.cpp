@@ -1,0 +1,87 @@
+#include "game/hero/power_effects.h"
+
+#include "engine/core/world.h"
+#include "engine/reflect/describe.h"
+#include "engine/render/skinned_mesh_renderer.h"
+#include "engine/scene/scene_manager.h"
+#include "game/hero/spawn_prefabs.h"
+
+namespace game {
+
+namespace {
+constexpr int kFirstInvisibleDelay = 10;
+constexpr double kInvisibleHold = 5.0;
+constexpr float kBeamLife = 0.5f;
+constexpr float kMoverLife = 4.f;
+} // namespace
+
+void TaransperencyEffect::describe(engine::Describe<TaransperencyEffect>& d) {
+    d.field("materialsGameobjects", &TaransperencyEffect::materialsGameobjects)
+        .field("transparentMaterial", &TaransperencyEffect::transparentMaterial)
+        .field("orignalMaterialsGameobjects", &TaransperencyEffect::orignalMaterialsGameobjects)
+        .field("loopCount", &TaransperencyEffect::loopCount)
+        .field("i", &TaransperencyEffect::i);
+}
+
+void TaransperencyEffect::onStart() {
+    startSequence(GoInvisible(kFirstInvisibleDelay));
+}
+
+engine::Sequence TaransperencyEffect::GoInvisible(int delay) {
+    services().log->write("Here");
+    co_await engine::wait(delay);
+    for (loopCount = 0; loopCount < static_cast<int>(materialsGameobjects.size()); ++loopCount) {
+        auto* mesh = materialsGameobjects[static_cast<std::size_t>(loopCount)]
+                         .getComponent<engine::SkinnedMeshRenderer>();
+        if (!mesh) continue;
+        if (mesh->materials.empty())
+            mesh->materials.push_back(transparentMaterial);
+        else
+            mesh->materials[0] = transparentMaterial;
+    }
+    co_await engine::wait(kInvisibleHold);
+    services().log->write("Here again");
+    startSequence(GoInvisible(kFirstInvisibleDelay));
+}
+
+void TimeNormal::describe(engine::Describe<TimeNormal>& d) {
+    d.field("flashStop", &TimeNormal::flashStop).field("tempRef", &TimeNormal::tempRef);
+    d.op("TimeScaleNormal", &TimeNormal::TimeScaleNormal);
+}
+
+void TimeNormal::TimeScaleNormal() {
+    tempRef = world().scenes().spawn(flashStop, entity());
+    tempRef.transform().setParent({}, true);
+    world().time().setTimeScale(1.f);
+}
+
+void RedLine::describe(engine::Describe<RedLine>& d) {
+    d.field("speed", &RedLine::speed);
+}
+
+void RedLine::onEnable() {
+    transform().setParent({}, true);
+    world().remove(entity(), kBeamLife);
+}
+
+void RedLine::onFrameTick() {
+    engine::Transform self = transform();
+    const engine::Vec3 toHit = SpawnPrefabs::hitPoint - self.position();
+    if (glm::dot(toHit, toHit) > 0.f) self.setRotation(engine::lookRotation(toHit, engine::kUp));
+    self.setPosition(self.position() + self.forward() * static_cast<float>(speed));
+}
+
+void MoveForward::describe(engine::Describe<MoveForward>& d) {
+    d.field("speed", &MoveForward::speed);
+}
+
+void MoveForward::onStart() {
+    world().remove(entity(), kMoverLife);
+}
+
+void MoveForward::onFrameTick() {
+    engine::Transform self = transform();
+    self.setLocalPosition(self.localPosition() + self.forward() * speed);
+}
+
+} // namespace game
