@@ -26,6 +26,11 @@ Placement worldPlacement(const World& world, EntityId id) {
     return {p.position + p.rotation * (p.scale * r->localPosition), p.rotation * r->localRotation,
             p.scale * r->localScale};
 }
+
+// An unset handle has no world: it reads as the identity placement, like a removed entity.
+Placement worldPlacement(const Entity& e) {
+    return e.world() ? worldPlacement(*e.world(), e.id()) : Placement{};
+}
 } // namespace
 
 // --- Entity ---------------------------------------------------------------------------------------
@@ -105,15 +110,15 @@ std::string entityPathOf(const Entity& e) {
 // --- Transform ------------------------------------------------------------------------------------
 
 Vec3 Transform::position() const {
-    return worldPlacement(*m_entity.world(), m_entity.id()).position;
+    return worldPlacement(m_entity).position;
 }
 
 Quat Transform::rotation() const {
-    return worldPlacement(*m_entity.world(), m_entity.id()).rotation;
+    return worldPlacement(m_entity).rotation;
 }
 
 Vec3 Transform::lossyScale() const {
-    return worldPlacement(*m_entity.world(), m_entity.id()).scale;
+    return worldPlacement(m_entity).scale;
 }
 
 void Transform::setPosition(const Vec3& position) {
@@ -193,17 +198,17 @@ void Transform::lookAt(const Vec3& point, const Vec3& up) {
 }
 
 Vec3 Transform::transformPoint(const Vec3& local) const {
-    const Placement p = worldPlacement(*m_entity.world(), m_entity.id());
+    const Placement p = worldPlacement(m_entity);
     return p.position + p.rotation * (p.scale * local);
 }
 
 Vec3 Transform::inverseTransformPoint(const Vec3& world) const {
-    const Placement p = worldPlacement(*m_entity.world(), m_entity.id());
+    const Placement p = worldPlacement(m_entity);
     return (glm::inverse(p.rotation) * (world - p.position)) / glm::max(p.scale, Vec3(1e-6f));
 }
 
 Mat4 Transform::localToWorld() const {
-    const Placement p = worldPlacement(*m_entity.world(), m_entity.id());
+    const Placement p = worldPlacement(m_entity);
     Mat4 m = glm::mat4_cast(p.rotation);
     m[0] *= p.scale.x;
     m[1] *= p.scale.y;

@@ -140,3 +140,17 @@ TEST_F(Lookups, DetachingKeepsTheWorldPlacement) {
     EXPECT_NEAR(weapon.transform().eulerAngles().y, 90.f, 1e-3f);
     EXPECT_FALSE(weapon.transform().parent());
 }
+
+TEST_F(Lookups, AnUnsetOrRemovedEntityReadsAsTheIdentityPlacement) {
+    const Entity removed = other;
+    other.transform().setPosition({3.f, 4.f, 5.f});
+    w().remove(other);
+    w().frames(1);
+    for (const Entity& e : {Entity{}, removed}) {
+        EXPECT_EQ(e.transform().position(), Vec3(0.f));
+        EXPECT_EQ(e.transform().lossyScale(), Vec3(1.f));
+        EXPECT_NEAR(e.transform().forward().z, 1.f, 1e-6f);
+        e.transform().setPosition({1.f, 1.f, 1.f}); // does nothing, and does not fault
+        EXPECT_EQ(e.transform().position(), Vec3(0.f));
+    }
+}
