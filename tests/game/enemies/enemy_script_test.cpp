@@ -24,7 +24,7 @@ using game::EnemyScript;
 
 namespace {
 
-// The training level with its fighter left out: the hero alone at the origin, soldiers placed by the test.
+// The training level with its fighter left out: the hero alone at its spawn, soldiers placed by the test.
 class Soldiers : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -37,12 +37,17 @@ protected:
     }
     // A soldier `distance` metres ahead of the hero, facing it, named as the scene names them.
     EnemyScript* soldier(float distance, float x = 0.f) {
-        const Entity e = g.world().scenes().spawn(TemplateRef{"PatrolBot"}, {x, 0.f, distance},
+        const Entity e = g.world().scenes().spawn(TemplateRef{"PatrolBot"}, besideHero(x, distance),
                                                   fromEuler({0.f, 180.f, 0.f}));
         e.setName("PatrolBot");
         auto* s = e.getComponent<EnemyScript>();
         s->maxRange = 900.f; // 30 m
         return s;
+    }
+    // A point `z` metres ahead of the hero's spawn (along +z) and `x` to its side, on the ground.
+    static Vec3 besideHero(float x, float z, float y = 0.f) {
+        const Vec3 p = game::SpawnPrefabs::currentPlayer.transform().position();
+        return {p.x + x, y, p.z + z};
     }
     static bool stopped(EnemyScript* s) { return s->getComponent<NavMeshAgent>()->isStopped(); }
 
@@ -79,7 +84,7 @@ TEST_F(Soldiers, TheSharedFireFlagDecidesWhoStopsAndFiresByTickOrder) {
         std::vector<EnemyScript*> squad;
         float x = -3.f;
         for (const float d : c.distances) {
-            const Entity e = w.world().scenes().spawn(TemplateRef{"PatrolBot"}, {x, 0.f, d}, kIdentity);
+            const Entity e = w.world().scenes().spawn(TemplateRef{"PatrolBot"}, besideHero(x, d), kIdentity);
             x += 3.f;
             e.setName("PatrolBot");
             squad.push_back(e.getComponent<EnemyScript>());
@@ -120,7 +125,7 @@ TEST_F(Soldiers, BurstsAndRestsFollowTheGameClockAtAnyScale) {
         game::SpawnPrefabs::currentPlayer.getComponent<game::HeroController>()->currentHealth = 1e6f;
         w.world().advanceSeconds(1.5); // a clock past one burst's length: fire mode starts with a pause
         w.world().time().setTimeScale(scale);
-        const Entity e = w.world().scenes().spawn(TemplateRef{"PatrolBot"}, {0.f, 0.f, 5.f}, kIdentity);
+        const Entity e = w.world().scenes().spawn(TemplateRef{"PatrolBot"}, besideHero(0.f, 5.f), kIdentity);
         e.setName("PatrolBot");
         auto* s = e.getComponent<EnemyScript>();
         s->maxRange = 900.f;
@@ -202,7 +207,8 @@ TEST_F(Soldiers, ADeathCountsOnceAndLeavesABodyThatNeitherFiresNorTurns) {
 
     const float lastShot = s->lastShootTime;
     const Quat facing = body.transform().rotation();
-    hero.transform().setPosition({4.f, 0.f, 4.f}); // beside it: a live soldier would turn and fire
+    hero.transform().setPosition(body.transform().position() +
+                                 Vec3(4.f, 0.f, -1.f)); // beside it: a live soldier would turn and fire
     g.world().advanceSeconds(3.9);
     EXPECT_EQ(s->lastShootTime, lastShot);
     EXPECT_NE(body.getComponent<RigidBody>(), nullptr) << "the body keeps its physics for 4 s";
@@ -233,12 +239,13 @@ TEST_F(Soldiers, TheLastSoldierDownEndsTheLevel) {
 TEST_F(Soldiers, RoundsTakeFiveAHitFromTheHeroUntilTheLevelIsLost) {
     auto* controller = hero.getComponent<game::HeroController>();
     controller->currentHealth = 10.f;
-    const Entity round =
-        g.world().scenes().spawn(TemplateRef{"bullet_enemy"}, {0.f, 1.f, 4.f}, fromEuler({0.f, 180.f, 0.f}));
+    const Entity round = g.world().scenes().spawn(TemplateRef{"bullet_enemy"}, besideHero(0.f, 4.f, 1.f),
+                                                  fromEuler({0.f, 180.f, 0.f}));
     g.world().advanceSeconds(0.3);
     EXPECT_FLOAT_EQ(controller->currentHealth, 5.f);
     EXPECT_FALSE(round.valid()) << "a round that hits is spent";
-    g.world().scenes().spawn(TemplateRef{"bullet_enemy"}, {0.f, 1.f, 4.f}, fromEuler({0.f, 180.f, 0.f}));
+    g.world().scenes().spawn(TemplateRef{"bullet_enemy"}, besideHero(0.f, 4.f, 1.f),
+                             fromEuler({0.f, 180.f, 0.f}));
     g.world().advanceSeconds(0.3);
     EXPECT_TRUE(controller->isDead);
     g.world().advanceSeconds(2.1);
