@@ -4,6 +4,8 @@
 #include "game/ads/ad_components.h"
 #include "game/ads/ad_initializer.h"
 #include "game/flow/back_key.h"
+#include "game/effects/beam_effects.h"
+#include "game/effects/hit_feedback.h"
 #include "game/flow/front_end.h"
 #include "game/flow/game_manager.h"
 #include "game/flow/game_tutorial.h"
@@ -15,10 +17,13 @@
 #include "game/flow/rating_dialog.h"
 #include "game/flow/screen_helpers.h"
 #include "game/flow/sound_settings.h"
+#include "game/hero/beam_and_movers.h"
 #include "game/hero/demage_enemy.h"
 #include "game/hero/hero_controller.h"
+#include "game/hero/hero_health_hud.h"
 #include "game/hero/melee_enemy_ai.h"
 #include "game/hero/power_buttons.h"
+#include "game/hero/shuriken_handler.h"
 #include "game/hero/spawn_prefabs.h"
 #include "game/hero/throw_web.h"
 
@@ -41,6 +46,14 @@ void registerGameComponents(engine::ClassRegistry& registry) {
     registry.add<MeleeEnemyAI>("MeleeEnemyAI");
     registry.add<ThrowWeb>("ThrowWeb");
     registry.add<PowerButtons>("PowerButtons");
+    registry.add<RedLine>("RedLine");
+    registry.add<MoveForward>("MoveForward");
+    registry.add<ShurikenHandler>("ShurikenHandler");
+    registry.add<HeroHealthHud>("HeroHealthHud");
+    registry.add<HitFeedback>("HitFeedback");
+    registry.add<BeamRay>("BeamRay");
+    registry.add<BeamImpact>("BeamImpact");
+    registry.add<ParticleBurst>("ParticleBurst");
     registry.add<addCalling>("addCalling");
     registry.add<initialize>("initialize");
     registry.add<MyAddScript>("MyAddScript");

@@ -19,6 +19,8 @@ namespace {
 constexpr std::string_view kPlayerTag = "Player";
 // Asking for a new path costs a queued search: only when the target has moved this far.
 constexpr float kRepathDistance = 0.5f;
+constexpr float kRunningSpeed = 3.f; // m/s from which a chase shows the run rather than the walk
+constexpr std::string_view kIdle = "Idle", kWalk = "Walk", kRun = "Run";
 
 engine::NavMeshAgent* usableAgent(const engine::Behaviour& self) {
     engine::NavMeshAgent* agent = self.getComponent<engine::NavMeshAgent>();
@@ -40,6 +42,12 @@ void MeleeAIController::takeDamage(float amount) {
     currentHealth = std::max(currentHealth - amount, 0.f);
 }
 
+void MeleeAIController::stagger(float seconds) {
+    if (isDead || seconds <= 0.f) return;
+    m_stagger = std::max(m_stagger, seconds);
+    stopMoving();
+}
+
 void MeleeAIController::onFrameTick() {
     if (!isDead) think(world().time().deltaTime()); // re-enabled while dead: stays down
 }
@@ -48,16 +56,25 @@ void MeleeAIController::think(float dt) {
     retarget();
     if (currentHealth <= 0.f) return die();
     m_cooldown = std::max(m_cooldown - dt, 0.f);
-    if (!targetAlive()) {
-        stopMoving();
+    if (m_stagger > 0.f) { // reeling from a hit: no step and no strike until it passes
+        m_stagger = std::max(m_stagger - dt, 0.f);
         m_state = MeleeState::Idle;
         return;
     }
+    if (!targetAlive()) {
+        stopMoving();
+        m_state = MeleeState::Idle;
+        playMovement(entity(), kIdle, {kIdle, kWalk, kRun});
+        return;
+    }
     const Vec3 toTarget = planar(target.transform().position() - transform().position());
-    if (glm::length(toTarget) > attackRange)
+    if (glm::length(toTarget) > attackRange) {
         chase(target.transform().position(), dt);
-    else
+        playMovement(entity(), chaseSpeed >= kRunningSpeed ? kRun : kWalk, {kIdle, kWalk, kRun});
+    } else {
         strike(toTarget, dt);
+        playMovement(entity(), kIdle, {kIdle, kWalk, kRun});
+    }
 }
 
 // --- targets ----------------------------------------------------------------------------------------
