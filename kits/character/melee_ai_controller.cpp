@@ -8,6 +8,7 @@
 #include "kits/character/third_person_controller.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace kits {
 
@@ -19,6 +20,7 @@ namespace {
 constexpr std::string_view kPlayerTag = "Player";
 // Asking for a new path costs a queued search: only when the target has moved this far.
 constexpr float kRepathDistance = 0.5f;
+constexpr float kReachHeight = 2.5f; // a hero this far above or below (flying) is out of reach
 constexpr float kRunningSpeed = 3.f; // m/s from which a chase shows the run rather than the walk
 constexpr std::string_view kIdle = "Idle", kWalk = "Walk", kRun = "Run";
 
@@ -67,14 +69,21 @@ void MeleeAIController::think(float dt) {
         playMovement(entity(), kIdle, {kIdle, kWalk, kRun});
         return;
     }
-    const Vec3 toTarget = planar(target.transform().position() - transform().position());
+    const Vec3 offset = target.transform().position() - transform().position();
+    const Vec3 toTarget = planar(offset);
     if (glm::length(toTarget) > attackRange) {
         chase(target.transform().position(), dt);
         playMovement(entity(), chaseSpeed >= kRunningSpeed ? kRun : kWalk, {kIdle, kWalk, kRun});
+        return;
+    }
+    if (std::abs(offset.y) > kReachHeight) { // under a flying hero: wait for it to come down
+        m_state = MeleeState::Idle;
+        stopMoving();
+        face(engine::normalizedOrZero(toTarget), dt);
     } else {
         strike(toTarget, dt);
-        playMovement(entity(), kIdle, {kIdle, kWalk, kRun});
     }
+    playMovement(entity(), kIdle, {kIdle, kWalk, kRun});
 }
 
 // --- targets ----------------------------------------------------------------------------------------
