@@ -18,20 +18,22 @@ void BeamRay::describe(engine::Describe<BeamRay>& d) {
 
 void BeamRay::onStart() {
     m_age = 0.f;
+    const engine::Entity head = transform().parent();
+    m_from = head ? head.transform().position() : transform().position();
     onLateTick(); // the first frame drawn already shows the whole ray
 }
 
 void BeamRay::onLateTick() {
     auto* renderer = getComponent<engine::MeshRenderer>();
-    const engine::Entity head = transform().parent();
-    if (!renderer || !head) return;
+    if (!renderer) return;
     m_age += world().time().deltaTime();
-    // The head faces the hit point (RedLine turns it every frame): the ray runs down its forward.
-    const float length = glm::distance(head.transform().position(), SpawnPrefabs::hitPoint);
+    // From the hand it was fired from to the point aimed at, while the beam's head races along it.
+    const engine::Vec3 to = SpawnPrefabs::hitPoint;
+    const float length = glm::distance(m_from, to);
     const float left = lifetime > 0.f ? std::clamp(1.f - m_age / lifetime, 0.f, 1.f) : 1.f;
-    const float across = width * (0.35f + 0.65f * left);
-    transform().setLocalPosition({0.f, 0.f, length * 0.5f});
-    transform().setLocalRotation(engine::kIdentity);
+    const float across = width * (0.3f + 0.7f * left);
+    transform().setPosition((m_from + to) * 0.5f);
+    if (length > 1e-4f) transform().setRotation(engine::lookRotation((to - m_from) / length));
     renderer->size = {across, across, length};
 }
 

@@ -1,10 +1,11 @@
-// What makes the beam read on screen and count: BeamRay stretches its box from the beam's head to the
-// point the beam is aimed at, thinning out over the beam's half second; BeamImpact, on the effect spawned
-// where the beam lands, hurts the melee enemies it lands on or right beside; ParticleBurst throws an
+// What makes the beam read on screen and count: BeamRay stretches its box from the hand that fired the
+// beam to the point the beam is aimed at, thinning out over the beam's half second; BeamImpact, on the effect
+// spawned where the beam lands, hurts the melee enemies it lands on or right beside; ParticleBurst throws an
 // effect's sparks all at once.
 #pragma once
 
 #include "engine/core/behaviour.h"
+#include "engine/math/math.h"
 
 #include <vector>
 
@@ -22,6 +23,7 @@ public:
 
 private:
     float m_age = 0.f;
+    engine::Vec3 m_from{0.f};
 };
 
 class BeamImpact : public engine::Behaviour {

@@ -13,7 +13,7 @@ class HeroHealthHud : public engine::Behaviour {
 public:
     engine::Entity hero;          // the spawned hero when unset
     float flashTime = 0.45f;      // seconds the screen takes to clear after a hit
-    float flashAlpha = 0.4f;      // the screen's red at the moment of the hit
+    float flashAlpha = 0.35f;     // the screen's red at the moment of the hit
     float warningFraction = 0.3f; // of the maximum health, below which the edge pulses
     float pulseRate = 1.6f;       // pulses a second
     engine::Color fullColor{0.25f, 0.85f, 0.3f, 1.f};

@@ -17,12 +17,12 @@ class FollowCamera : public engine::Behaviour {
 public:
     engine::Entity target;
     std::string targetTag = "Player";
-    engine::Vec3 offset{0.f, 7.f, -9.f};       // from the target, in world axes
-    float lookHeight = 1.2f;                   // looks at this point above the target's feet
-    float sharpness = 6.f;                     // how fast it catches up, per second (0: rigid)
-    float flightHeight = 3.f;                  // the target this far above the ground is flying (0: never)
-    engine::Vec3 flightOffset{0.f, 4.f, -8.f}; // in flight, from the target along its heading
-    float flightLookAhead = 8.f;               // in flight, looks at the ground this far ahead of it
+    engine::Vec3 offset{0.f, 7.f, -9.f};        // from the target, in world axes
+    float lookHeight = 1.2f;                    // looks at this point above the target's feet
+    float sharpness = 6.f;                      // how fast it catches up, per second (0: rigid)
+    float flightHeight = 3.f;                   // the target this far above the ground is flying (0: never)
+    engine::Vec3 flightOffset{0.f, 5.f, -10.f}; // in flight, from the target along its heading
+    float flightLookAhead = 6.f;                // in flight, looks at the ground this far ahead of it
 
     void onCreate() { m_hits.reserve(8); }
     void onLateTick();
