@@ -47,7 +47,6 @@ void MeleeAIController::takeDamage(float amount) {
 void MeleeAIController::stagger(float seconds) {
     if (isDead || seconds <= 0.f) return;
     m_stagger = std::max(m_stagger, seconds);
-    stopMoving();
 }
 
 void MeleeAIController::onFrameTick() {
@@ -58,11 +57,7 @@ void MeleeAIController::think(float dt) {
     retarget();
     if (currentHealth <= 0.f) return die();
     m_cooldown = std::max(m_cooldown - dt, 0.f);
-    if (m_stagger > 0.f) { // reeling from a hit: no step and no strike until it passes
-        m_stagger = std::max(m_stagger - dt, 0.f);
-        m_state = MeleeState::Idle;
-        return;
-    }
+    m_stagger = std::max(m_stagger - dt, 0.f);
     if (!targetAlive()) {
         stopMoving();
         m_state = MeleeState::Idle;
@@ -76,7 +71,8 @@ void MeleeAIController::think(float dt) {
         playMovement(entity(), chaseSpeed >= kRunningSpeed ? kRun : kWalk, {kIdle, kWalk, kRun});
         return;
     }
-    if (std::abs(offset.y) > kReachHeight) { // under a flying hero: wait for it to come down
+    // Reeling from a hit, or under a flying hero: it stands and waits rather than strikes.
+    if (m_stagger > 0.f || std::abs(offset.y) > kReachHeight) {
         m_state = MeleeState::Idle;
         stopMoving();
         face(engine::normalizedOrZero(toTarget), dt);

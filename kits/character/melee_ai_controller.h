@@ -32,7 +32,7 @@ public:
     virtual ~MeleeAIController() = default;
 
     void takeDamage(float amount);
-    // Stops it where it stands, neither chasing nor striking, for a moment (a hit it reels from).
+    // For a moment it cannot strike (a hit it reels from); it may still close in.
     void stagger(float seconds);
     bool staggered() const { return m_stagger > 0.f; }
     // Chooses the target for this frame; the first step of every frame's routine.

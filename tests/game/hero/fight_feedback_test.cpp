@@ -130,7 +130,7 @@ TEST_F(Fight, APunchFlashesStaggersAndSparksTheFighterAndKillsShowTheDeath) {
     ai(1)->setEnabled(false);
     ai(2)->setEnabled(false);
     const Entity target = fighter(1);
-    target.transform().setPosition(hero_.transform().position() + Vec3(0.f, 0.f, 1.2f));
+    target.transform().setPosition(hero_.transform().position() + hero_.transform().forward() * 1.2f);
     ai(1)->setEnabled(true);
     const std::size_t voices = g().audio().voiceCount();
     controller()->Punch();
@@ -189,7 +189,8 @@ TEST_F(Fight, TheWebFliesFromTheHandAndClingsToTheFighterItHits) {
     ai(1)->setEnabled(false);
     ai(2)->setEnabled(false);
     const Entity target = fighter(1);
-    target.transform().setPosition(hero_.transform().position() + Vec3(0.f, 0.f, 6.f));
+    const Vec3 ahead = hero_.transform().forward();
+    target.transform().setPosition(hero_.transform().position() + ahead * 6.f);
     spawner->SpiderWeb();
     const Entity web = g().world().find("Web(Clone)");
     ASSERT_TRUE(web);
@@ -197,7 +198,7 @@ TEST_F(Fight, TheWebFliesFromTheHandAndClingsToTheFighterItHits) {
     EXPECT_GT(from.y, 0.8f) << "from the hand, not the feet";
     g().world().frame();
     g().world().frame();
-    EXPECT_GT(web.transform().position().z, from.z + 0.3f) << "flying forward";
+    EXPECT_GT(glm::dot(web.transform().position() - from, ahead), 0.3f) << "flying forward";
     g().world().advanceSeconds(1.0);
     const Entity blast = g().world().find("WebBlast(Clone)");
     ASSERT_TRUE(blast) << "its impact shows";
