@@ -10,6 +10,7 @@
 #include "engine/physics/contact.h"
 #include "engine/reflect/codec.h"
 #include "engine/reflect/registry.h"
+#include "engine/render/camera.h"
 #include "engine/render/particle_emitter.h"
 #include "engine/render/particle_system.h"
 #include "engine/scene/content.h"
@@ -19,6 +20,7 @@
 
 #include <fmt/format.h>
 
+#include <cmath>
 #include <filesystem>
 
 namespace game {
@@ -293,6 +295,36 @@ std::string contactStep(StepArgs& a, ScenarioRunner& r, GameSteps::Contacts& con
     return {};
 }
 
+// A finger tap on a point of the world where the main camera shows it: down for one frame, then up, as
+// a player aims the beam at what they see.
+std::string tapOn(StepArgs& a, ScenarioRunner& r) {
+    std::string error;
+    const engine::Entity target = r.entityAt(a, "tapOn", error);
+    const auto offset = a.numbers("offset", 3);
+    if (std::string bad = a.check(); !bad.empty()) return bad;
+    if (!target) return error;
+    engine::Camera* camera = engine::mainCamera(r.world());
+    if (!camera) return "tapOn: no main camera";
+    engine::Vec3 at = target.transform().position();
+    if (offset) at += engine::Vec3((*offset)[0], (*offset)[1], (*offset)[2]);
+    const engine::Vec3 pixel = camera->worldToScreenPoint(at);
+    const engine::Screen& screen = r.world().services().screen;
+    if (pixel.z <= 0.f || pixel.x < 0.f || pixel.y < 0.f || pixel.x >= float(screen.width) ||
+        pixel.y >= float(screen.height))
+        return fmt::format("tapOn: {} is not on the screen (pixel {:.0f}, {:.0f}, depth {:.1f})",
+                           r.world().pathOf(target), pixel.x, pixel.y, pixel.z);
+    engine::Input& input = r.world().services().input;
+    const engine::Vec2 point{pixel.x, pixel.y};
+    input.setPointer(point, true);
+    input.setButton("Fire1", true);
+    r.world().frames(1);
+    input.setPointer(point, false);
+    input.setButton("Fire1", false);
+    r.world().frames(1);
+    r.emit({{"tapOn", r.world().pathOf(target)}, {"pixel", {std::round(pixel.x), std::round(pixel.y)}}});
+    return {};
+}
+
 } // namespace
 
 GameSteps::GameSteps(ScenarioRunner& runner, GameSystems& systems)
@@ -310,6 +342,7 @@ GameSteps::GameSteps(ScenarioRunner& runner, GameSystems& systems)
     runner.addStep("press", widgetStep("press", &engine::GuiSystem::press));
     runner.addStep("release", widgetStep("release", &engine::GuiSystem::release));
     runner.addStep("click", widgetStep("click", &engine::GuiSystem::click));
+    runner.addStep("tapOn", tapOn);
     runner.addStep("gameState", setGameState);
     runner.addStep("ads", [&systems](StepArgs& a, ScenarioRunner&) { return setUpAds(a, systems.ads); });
     runner.addStep("rewarded",

@@ -3,6 +3,8 @@
 #include "engine/reflect/registry.h"
 #include "game/ads/ad_components.h"
 #include "game/ads/ad_initializer.h"
+#include "game/effects/beam_effects.h"
+#include "game/effects/hit_feedback.h"
 #include "game/enemies/enemy_bullet.h"
 #include "game/enemies/enemy_health_bar.h"
 #include "game/enemies/enemy_script.h"
@@ -21,6 +23,7 @@
 #include "game/hero/close_attacks.h"
 #include "game/hero/demage_enemy.h"
 #include "game/hero/hero_controller.h"
+#include "game/hero/hero_health_hud.h"
 #include "game/hero/melee_enemy_ai.h"
 #include "game/hero/power_buttons.h"
 #include "game/hero/power_effects.h"
@@ -56,6 +59,11 @@ void registerGameComponents(engine::ClassRegistry& registry) {
     registry.add<EnemyScript>("EnemyScript");
     registry.add<EnemyBullet>("EnemyBullet");
     registry.add<enemyHealthBar>("enemyHealthBar");
+    registry.add<HeroHealthHud>("HeroHealthHud");
+    registry.add<HitFeedback>("HitFeedback");
+    registry.add<BeamRay>("BeamRay");
+    registry.add<BeamImpact>("BeamImpact");
+    registry.add<ParticleBurst>("ParticleBurst");
     registry.add<addCalling>("addCalling");
     registry.add<initialize>("initialize");
     registry.add<MyAddScript>("MyAddScript");

@@ -41,6 +41,14 @@ C = "/Canvas"
 def sound(t, clip): return {"time": t, "operation": "PlayOneShot", "argument": clip}
 def step(t): return sound(t, "footstep")
 
+def hit_feedback():
+    # What a hit on a fighter shows: a white flash, a step back, a spark and a sound.
+    return comp("HitFeedback", spark="Spark", hitSound="hit", sparkHeight=1.2)  # the death state plays its own sound
+
+def health_hud():
+    # The hero's health bar, top left beside the minimap, with the hit flash and the low-health pulse.
+    return ent("HeroHealth", [rect((0,1),(0,1),[480, -45],[420, 36]), comp("HeroHealthHud")])
+
 def melee(name, pos, delayed=False, active=True, sight=25):
     ai = comp("MeleeEnemyAI", maxHealth=100, currentHealth=100, attackDamage=10, attackRange=1.8, chaseSpeed=2.5, sightRange=sight)
     extra = []
@@ -50,7 +58,7 @@ def melee(name, pos, delayed=False, active=True, sight=25):
     return ent(name, [ai] + extra + [
         comp("CapsuleCollider", radius=0.4, height=1.8, center=[0, 0.9, 0]),
         comp("NavMeshAgent", speed=2.5, radius=0.4, height=1.8),
-        comp("MinimapMarker", color=[1, 0.2, 0.2, 1]),
+        comp("MinimapMarker", color=[1, 0.2, 0.2, 1]), hit_feedback(),
         comp("AudioSource", spatialBlend=1, minDistance=3, maxDistance=60),
         comp("Animator", model="melee_fighter", defaultState="Idle", states=[
             dict(name="Idle", clip="idle", loop=True), dict(name="Walk", clip="walk", loop=True, events=[step(0.1), step(0.5)]),
@@ -439,6 +447,7 @@ game_controller = ent("GameController", [
 ])
 
 hud = ent("HUD", [rect((0,0),(1,1))], [
+    health_hud(),
     button("FlyButton", [-120, 140], [150, 90], "Fly", [bind(GC, "SpawnPrefabs", "Magic", 1), bind("/Audio/FX", "AudioSource", "PlayOneShot", "flight_start"),
                                                         bind("/Levels/Level1/Tutorial", "GameTutorial", "ShowInstruction", 2)], amin=(1,0), active=False),
     button("WebButton", [-120, 140], [150, 90], "Web", [bind(GC, "SpawnPrefabs", "Magic", 2), bind("/Levels/Level1/Tutorial", "GameTutorial", "ShowInstruction", 2)], amin=(1,0), active=False,

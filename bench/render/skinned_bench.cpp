@@ -1,5 +1,6 @@
 // What drawing 40 posed characters costs the window renderer at 1280x720, against the same 40 as
-// unskinned stand-in capsules and against an empty view, all in one run. Each frame waits for the GPU
+// unskinned stand-in capsules, the same 40 far away (little fill), the posing alone and an empty view,
+// all in one run. Each frame waits for the GPU
 // (glFinish), so a software renderer's time is counted. Run under a display: xvfb-run -a -s "-screen 0
 // 1280x720x24" build/ci/bench/render/render_bench
 #include "engine/animation/animator.h"
@@ -25,7 +26,7 @@ using namespace engine;
 
 namespace {
 
-enum class Cast { None, Capsules, Skinned };
+enum class Cast { None, Capsules, Skinned, SkinnedFar, PosedOnly };
 
 constexpr int kWidth = 1280, kHeight = 720, kCharacters = 40;
 const char* const kModels[] = {"hero_flyer", "hero_speedster", "hero_web", "melee_fighter", "soldier"};
@@ -75,7 +76,8 @@ void drawCast(benchmark::State& state, Cast cast) {
     Entity camera = world.createEntity("Camera");
     camera.setTag("MainCamera");
     camera.addComponent<Camera>();
-    camera.transform().setPosition({0.f, 6.f, -14.f});
+    // Far away the same 40 cover a few pixels each: what is left of their cost is not fill.
+    camera.transform().setPosition({0.f, 6.f, cast == Cast::SkinnedFar ? -120.f : -14.f});
     camera.transform().setRotation(fromEuler({20.f, 0.f, 0.f}));
     Entity sun = world.createEntity("Sun");
     sun.addComponent<Light>().type = LightType::Directional;
@@ -86,7 +88,7 @@ void drawCast(benchmark::State& state, Cast cast) {
             {static_cast<float>(i % 8) * 2.f - 7.f, 0.f, static_cast<float>(i / 8) * 2.5f});
         e.transform().setRotation(fromEuler({0.f, 180.f, 0.f}));
         SkinnedMeshRenderer& r = e.addComponent<SkinnedMeshRenderer>();
-        if (cast == Cast::Skinned) {
+        if (cast != Cast::Capsules) {
             Animator& a = e.addComponent<Animator>();
             a.model.name = kModels[i % 5];
             AnimatorState playing;
@@ -102,6 +104,7 @@ void drawCast(benchmark::State& state, Cast cast) {
     for (auto _ : state) {
         world.frame();
         view.collect(world);
+        if (cast == Cast::PosedOnly) continue; // the animation and the view, without drawing
         s.renderer->render(view, kWidth, kHeight, seconds += 1.f / 60.f);
         glFinish();
         s.window->swap();
@@ -120,9 +123,19 @@ void BM_FortySkinnedCharacters(benchmark::State& state) {
     drawCast(state, Cast::Skinned);
 }
 
+void BM_FortySkinnedFarAway(benchmark::State& state) {
+    drawCast(state, Cast::SkinnedFar);
+}
+// What the skinned frame costs before any drawing: animators posing 40 models and collecting the view.
+void BM_FortyPosedNotDrawn(benchmark::State& state) {
+    drawCast(state, Cast::PosedOnly);
+}
+
 BENCHMARK(BM_EmptyView)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_FortyCapsules)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_FortySkinnedCharacters)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_FortySkinnedFarAway)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_FortyPosedNotDrawn)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 } // namespace
 

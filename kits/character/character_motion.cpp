@@ -22,4 +22,17 @@ void playIfPresent(engine::Entity entity, std::string_view state) {
     if (std::any_of(animator->states.begin(), animator->states.end(), known)) animator->playFromStart(state);
 }
 
+void playMovement(engine::Entity entity, std::string_view state,
+                  std::initializer_list<std::string_view> movementStates, bool force) {
+    engine::Animator* animator = entity.getComponent<engine::Animator>();
+    if (!animator || !animator->isActiveAndEnabled()) return;
+    const std::string_view current = animator->currentState();
+    if (current == state) return;
+    const bool moving =
+        std::find(movementStates.begin(), movementStates.end(), current) != movementStates.end();
+    if (!force && !moving && !animator->stateFinished()) return;
+    const auto known = [&](const engine::AnimatorState& s) { return s.name == state; };
+    if (std::any_of(animator->states.begin(), animator->states.end(), known)) animator->play(state);
+}
+
 } // namespace kits

@@ -5,6 +5,7 @@
 #include "engine/core/entity.h"
 #include "engine/math/math.h"
 
+#include <initializer_list>
 #include <string_view>
 
 namespace kits {
@@ -27,5 +28,10 @@ float turnYawToward(float yaw, const engine::Vec3& direction, float maxDegrees);
 
 // An unknown state would log each time, and scene data may leave a state out on purpose.
 void playIfPresent(engine::Entity entity, std::string_view state);
+
+// Switches to a looping movement state (idle, walk, run) unless an action (a strike, a throw, a hit) is
+// still playing; the state carries on when it is already the current one. `force` cuts an action short.
+void playMovement(engine::Entity entity, std::string_view state,
+                  std::initializer_list<std::string_view> movementStates, bool force = false);
 
 } // namespace kits

@@ -8,6 +8,7 @@
 #include "kits/character/third_person_controller.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace kits {
 
@@ -19,6 +20,9 @@ namespace {
 constexpr std::string_view kPlayerTag = "Player";
 // Asking for a new path costs a queued search: only when the target has moved this far.
 constexpr float kRepathDistance = 0.5f;
+constexpr float kReachHeight = 2.5f; // a hero this far above or below (flying) is out of reach
+constexpr float kRunningSpeed = 3.f; // m/s from which a chase shows the run rather than the walk
+constexpr std::string_view kIdle = "Idle", kWalk = "Walk", kRun = "Run";
 
 engine::NavMeshAgent* usableAgent(const engine::Behaviour& self) {
     engine::NavMeshAgent* agent = self.getComponent<engine::NavMeshAgent>();
@@ -40,6 +44,11 @@ void MeleeAIController::takeDamage(float amount) {
     currentHealth = std::max(currentHealth - amount, 0.f);
 }
 
+void MeleeAIController::stagger(float seconds) {
+    if (isDead || seconds <= 0.f) return;
+    m_stagger = std::max(m_stagger, seconds);
+}
+
 void MeleeAIController::onFrameTick() {
     if (!isDead) think(world().time().deltaTime()); // re-enabled while dead: stays down
 }
@@ -48,16 +57,29 @@ void MeleeAIController::think(float dt) {
     retarget();
     if (currentHealth <= 0.f) return die();
     m_cooldown = std::max(m_cooldown - dt, 0.f);
+    m_stagger = std::max(m_stagger - dt, 0.f);
     if (!targetAlive()) {
         stopMoving();
         m_state = MeleeState::Idle;
+        playMovement(entity(), kIdle, {kIdle, kWalk, kRun});
         return;
     }
-    const Vec3 toTarget = planar(target.transform().position() - transform().position());
-    if (glm::length(toTarget) > attackRange)
+    const Vec3 offset = target.transform().position() - transform().position();
+    const Vec3 toTarget = planar(offset);
+    if (glm::length(toTarget) > attackRange) {
         chase(target.transform().position(), dt);
-    else
+        playMovement(entity(), chaseSpeed >= kRunningSpeed ? kRun : kWalk, {kIdle, kWalk, kRun});
+        return;
+    }
+    // Reeling from a hit, or under a flying hero: it stands and waits rather than strikes.
+    if (m_stagger > 0.f || std::abs(offset.y) > kReachHeight) {
+        m_state = MeleeState::Idle;
+        stopMoving();
+        face(engine::normalizedOrZero(toTarget), dt);
+    } else {
         strike(toTarget, dt);
+    }
+    playMovement(entity(), kIdle, {kIdle, kWalk, kRun});
 }
 
 // --- targets ----------------------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 // A melee enemy: picks the living hero in sight, chases it (on the navigation mesh when it has an
-// agent and a mesh is built, else straight over the ground) and strikes it in reach at an interval.
+// agent and a mesh is built, else straight over the ground) and strikes it in reach at an interval,
+// showing the Idle, Walk or Run state between its Attack swings.
 #pragma once
 
 #include "engine/core/behaviour.h"
@@ -31,6 +32,9 @@ public:
     virtual ~MeleeAIController() = default;
 
     void takeDamage(float amount);
+    // For a moment it cannot strike (a hit it reels from); it may still close in.
+    void stagger(float seconds);
+    bool staggered() const { return m_stagger > 0.f; }
     // Chooses the target for this frame; the first step of every frame's routine.
     void retarget();
     // True: the game chose the target itself and the kit's own choice is skipped for this pass.
@@ -70,6 +74,7 @@ private:
 
     MeleeState m_state = MeleeState::Idle;
     float m_cooldown = 0.f;
+    float m_stagger = 0.f;
     bool m_hasDestination = false;
     engine::Vec3 m_destination{0.f};
     std::vector<engine::Entity> m_found;

@@ -24,6 +24,8 @@ constexpr float kGroundTolerance = 0.1f; // a body this close above the ground s
 constexpr float kGroundSnap = 0.3f;      // walking down a slope or a step stays on the ground
 constexpr float kLandingSpeed = 0.5f;    // a body rising faster than this is not standing
 constexpr float kStrikeHeight = 2.f;     // a target this far above or below is out of reach
+constexpr float kStillSpeed = 0.1f;      // m/s below which the hero stands
+constexpr std::string_view kIdle = "Idle", kWalk = "Walk", kRun = "Run", kHit = "Hit";
 
 bool held(const engine::Input& in, std::string_view button, Key key) {
     return in.button(button) || in.key(key);
@@ -44,6 +46,10 @@ void ThirdPersonController::onCreate() {
 void ThirdPersonController::onStart() {
     m_yaw = transform().eulerAngles().y;
     m_restHeight = transform().position().y;
+}
+
+void ThirdPersonController::onEnable() {
+    m_resetMovement = true; // back from a flight or a cut scene: whatever it played is over
 }
 
 void ThirdPersonController::onDisable() {
@@ -75,6 +81,8 @@ void ThirdPersonController::Jump() {
 void ThirdPersonController::ApplyDamage(float amount) {
     if (isDead || amount <= 0.f) return;
     currentHealth = std::max(currentHealth - amount, 0.f);
+    // A strike keeps its swing; while the controller is off (a flight) the power owns the animation.
+    if (currentHealth > 0.f && !m_strikePending && isActiveAndEnabled()) playIfPresent(entity(), kHit);
 }
 
 // --- the frame --------------------------------------------------------------------------------------
@@ -99,6 +107,10 @@ void ThirdPersonController::onFrameTick() {
         moveTransform(m_moveVelocity, dt);
     m_jumpRequested = false;
     resolveStrike(dt);
+    const float speed = glm::length(m_moveVelocity);
+    const std::string_view movement = speed < kStillSpeed ? kIdle : running ? kRun : kWalk;
+    playMovement(entity(), movement, {kIdle, kWalk, kRun}, m_resetMovement);
+    m_resetMovement = false;
 }
 
 void ThirdPersonController::readButtons() {

@@ -1,5 +1,6 @@
 // The hero's controller: ground movement from the touch axes relative to the main camera, turning,
-// jumping, punch and kick melee strikes, health and death. Game code subclasses it for its hooks.
+// jumping, punch and kick melee strikes, health and death, and the Idle, Walk and Run animation states
+// that go with them. Game code subclasses it for its hooks.
 #pragma once
 
 #include "engine/core/behaviour.h"
@@ -66,6 +67,7 @@ public:
 
     void onCreate();
     void onStart();
+    void onEnable();
     void onDisable();
     void onFrameTick();
 
@@ -116,6 +118,7 @@ private:
     float m_verticalSpeed = 0.f;
     bool m_grounded = true;
     bool m_jumpRequested = false;
+    bool m_resetMovement = false;
     bool m_strikePending = false;
     float m_strikeTimer = 0.f;
     float m_strikeDamage = 0.f;
