@@ -19,6 +19,9 @@ namespace {
 constexpr std::string_view kPlayerTag = "Player";
 // Asking for a new path costs a queued search: only when the target has moved this far.
 constexpr float kRepathDistance = 0.5f;
+// Searching every entity's tag is the cost of a level's whole frame: the heroes found are kept and
+// the tags searched again only this often (or when one of those kept is gone).
+constexpr float kHeroSearchInterval = 1.f;
 
 engine::NavMeshAgent* usableAgent(const engine::Behaviour& self) {
     engine::NavMeshAgent* agent = self.getComponent<engine::NavMeshAgent>();
@@ -72,7 +75,14 @@ void MeleeAIController::retarget() {
 
 Entity MeleeAIController::findHero() {
     const Vec3 at = transform().position();
-    world().findAllWithTag(kPlayerTag, m_found);
+    const float now = world().time().time();
+    const bool stale = std::any_of(m_found.begin(), m_found.end(), [](const Entity& e) {
+        return !e || !e.activeInHierarchy() || !e.compareTag(kPlayerTag);
+    });
+    if (stale || now >= m_nextHeroSearch) {
+        world().findAllWithTag(kPlayerTag, m_found);
+        m_nextHeroSearch = now + kHeroSearchInterval;
+    }
     for (const Entity& e : m_found) {
         const ThirdPersonController* hero = e.getComponent<ThirdPersonController>();
         if (hero && !hero->isDead && glm::distance(e.transform().position(), at) <= sightRange) return e;
