@@ -1,20 +1,29 @@
 #include "alloc_counter.h"
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <new>
+
+// glibc's own entry points: the C allocation functions below count and hand the call on, so what
+// the libraries allocate (Bullet, Recast and Detour, the C++ runtime) is counted with the program's.
+extern "C" {
+void* __libc_malloc(std::size_t size);
+void* __libc_calloc(std::size_t count, std::size_t size);
+void* __libc_realloc(void* p, std::size_t size);
+void* __libc_memalign(std::size_t alignment, std::size_t size);
+void __libc_free(void* p);
+}
 
 namespace {
 std::atomic<std::uint64_t> g_allocations{0};
 
 void* allocate(std::size_t size) {
-    bench::noteAllocation();
-    if (void* p = std::malloc(size ? size : 1)) return p;
+    if (void* p = std::malloc(size ? size : 1)) return p; // counted by malloc
     throw std::bad_alloc();
 }
 
 void* allocateAligned(std::size_t size, std::align_val_t align) {
-    bench::noteAllocation();
     const auto a = static_cast<std::size_t>(align);
     if (void* p = std::aligned_alloc(a, (size + a - 1) / a * a)) return p;
     throw std::bad_alloc();
@@ -26,6 +35,39 @@ std::uint64_t bench::allocationCount() {
 }
 void bench::noteAllocation() {
     g_allocations.fetch_add(1, std::memory_order_relaxed);
+}
+
+extern "C" {
+void* malloc(std::size_t size) {
+    bench::noteAllocation();
+    return __libc_malloc(size);
+}
+void* calloc(std::size_t count, std::size_t size) {
+    bench::noteAllocation();
+    return __libc_calloc(count, size);
+}
+void* realloc(void* p, std::size_t size) {
+    if (size != 0) bench::noteAllocation(); // a resize may move the block: counted as a new one
+    return __libc_realloc(p, size);
+}
+void* aligned_alloc(std::size_t alignment, std::size_t size) {
+    bench::noteAllocation();
+    return __libc_memalign(alignment, size);
+}
+void* memalign(std::size_t alignment, std::size_t size) {
+    bench::noteAllocation();
+    return __libc_memalign(alignment, size);
+}
+int posix_memalign(void** out, std::size_t alignment, std::size_t size) {
+    bench::noteAllocation();
+    void* p = __libc_memalign(alignment, size);
+    if (!p) return ENOMEM;
+    *out = p;
+    return 0;
+}
+void free(void* p) {
+    __libc_free(p);
+}
 }
 
 void* operator new(std::size_t size) {
@@ -41,7 +83,6 @@ void* operator new[](std::size_t size, std::align_val_t a) {
     return allocateAligned(size, a);
 }
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    bench::noteAllocation();
     return std::malloc(size ? size : 1);
 }
 void operator delete(void* p) noexcept {

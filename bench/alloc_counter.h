@@ -1,5 +1,6 @@
 // Counts heap allocations made by this program, so a benchmark can show a steady frame makes none.
-// Allocators of other libraries (Bullet's) report theirs with noteAllocation().
+// malloc, calloc, realloc and the aligned forms are counted as well as operator new, so the
+// libraries that allocate through the C heap (Bullet, Recast and Detour) are counted too.
 #pragma once
 
 #include <cstdint>

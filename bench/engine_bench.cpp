@@ -338,15 +338,17 @@ int main(int argc, char** argv) {
     args.insert(args.begin() + 1, {repetitions.data(), interleave.data(), aggregates.data()});
     int count = static_cast<int>(args.size());
     benchmark::Initialize(&count, args.data());
-    bench::RatioReporter reporter({
-        {"frame tick, 10k: engine / hand-written", "FrameTick10k/engine/10000", "FrameTick10k/baseline/10000",
-         1.2},
-        {"frame tick: 100k / 10k", "FrameTick100k/engine/100000", "FrameTick10k/engine/10000", 11.0},
-        {"10k ticking among 100k / 10k alone", "Sparse10kIn100k/engine", "Sparse10kIn100k/baseline", 1.1},
-        {"message by name / lookup and direct call", "Message/engine", "Message/baseline", 3.0},
-        {"10k timers / countdown array", "Timers10k/engine/10000", "Timers10k/baseline/10000"},
-        {"1k sequences / countdown array", "Sequences1k/engine/1000", "Sequences1k/baseline/1000"},
-    });
+    bench::RatioReporter reporter(
+        {
+            {"frame tick, 10k: engine / hand-written", "FrameTick10k/engine/10000",
+             "FrameTick10k/baseline/10000", 1.2},
+            {"frame tick: 100k / 10k", "FrameTick100k/engine/100000", "FrameTick10k/engine/10000", 11.0},
+            {"10k ticking among 100k / 10k alone", "Sparse10kIn100k/engine", "Sparse10kIn100k/baseline", 1.1},
+            {"message by name / lookup and direct call", "Message/engine", "Message/baseline", 3.0},
+            {"10k timers / countdown array", "Timers10k/engine/10000", "Timers10k/baseline/10000"},
+            {"1k sequences / countdown array", "Sequences1k/engine/1000", "Sequences1k/baseline/1000"},
+        },
+        {{"heap allocations in a steady frame", "SteadyFrameAllocations", "allocs_per_frame", 0.0}});
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

@@ -17,6 +17,8 @@ void RatioReporter::ReportRuns(const std::vector<Run>& runs) {
         if (!r.run_name.args.empty()) name += "/" + r.run_name.args;
         if (!m_times.count(name)) m_order.push_back(name);
         m_times[name] = r.GetAdjustedCPUTime();
+        for (const auto& [counter, value] : r.counters)
+            m_counters[name][counter] = value.value;
     }
 }
 
@@ -31,7 +33,8 @@ void RatioReporter::Finalize() {
         if (it == m_times.end() || it->second <= 0) continue;
         std::printf("%-60s %12.3f\n", name.c_str(), m_times[name] / it->second);
     }
-    if (!m_targets.empty()) std::printf("\n%-48s %10s %12s\n", "target", "measured", "limit");
+    if (!m_targets.empty() || !m_counterTargets.empty())
+        std::printf("\n%-48s %10s %12s\n", "target", "measured", "limit");
     for (const Target& t : m_targets) {
         const auto n = m_times.find(t.numerator);
         const auto d = m_times.find(t.denominator);
@@ -44,6 +47,16 @@ void RatioReporter::Finalize() {
         const bool met = t.atLeast ? value >= t.limit : value <= t.limit;
         std::printf("%-48s %10.2f %4s %7.2f %s\n", t.label.c_str(), value, t.atLeast ? ">=" : "<=", t.limit,
                     met ? "ok" : "MISSED");
+    }
+    for (const CounterTarget& t : m_counterTargets) {
+        const auto n = m_counters.find(t.benchmark);
+        if (n == m_counters.end() || !n->second.count(t.counter)) {
+            std::printf("%-48s %10s %4s %7.2f MISSED\n", t.label.c_str(), "not run", "<=", t.limit);
+            continue;
+        }
+        const double value = n->second.at(t.counter);
+        std::printf("%-48s %10.4f %4s %7.2f %s\n", t.label.c_str(), value, "<=", t.limit,
+                    value <= t.limit ? "ok" : "MISSED");
     }
     ConsoleReporter::Finalize();
 }

@@ -19,15 +19,31 @@ struct Target {
     bool atLeast = false;
 };
 
+// A counter of one benchmark (allocations per frame...) that must stay at or under its limit.
+struct CounterTarget {
+    std::string label;
+    std::string benchmark;
+    std::string counter;
+    double limit = 0.0;
+};
+
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
-    explicit RatioReporter(std::vector<Target> targets = {}) : m_targets(std::move(targets)) {}
+    explicit RatioReporter(std::vector<Target> targets = {}, std::vector<CounterTarget> counters = {})
+        : m_targets(std::move(targets)), m_counterTargets(std::move(counters)) {}
     void ReportRuns(const std::vector<Run>& runs) override;
     void Finalize() override;
+    // The median CPU nanoseconds per iteration of a benchmark by its registered name; 0 if not run.
+    double cpuTime(const std::string& name) const {
+        const auto it = m_times.find(name);
+        return it == m_times.end() ? 0.0 : it->second;
+    }
 
 private:
     std::vector<Target> m_targets;
-    std::map<std::string, double> m_times; // name -> cpu ns per iteration
+    std::vector<CounterTarget> m_counterTargets;
+    std::map<std::string, double> m_times;                           // name -> cpu ns per iteration
+    std::map<std::string, std::map<std::string, double>> m_counters; // name -> its counters
     std::vector<std::string> m_order;
 };
 

@@ -522,3 +522,8 @@ scene = {"entities": [
     *world(), levels, spawns, game_controller, canvas,
 ]}
 json.dump(scene, open(OUT, "w"), indent=1)
+
+# The fighter as a template, the same as the levels' own, so tests, benchmarks and scenarios can spawn them.
+fighter = melee("MeleeFighter", [0, 0, 0])
+del fighter["position"]
+json.dump(fighter, open(os.path.join(CONTENT, "templates", "melee_fighter.json"), "w"), indent=1)

@@ -6,8 +6,7 @@
 
 namespace {
 void* bulletAlloc(std::size_t size) {
-    bench::noteAllocation();
-    return std::malloc(size);
+    return std::malloc(size); // counted by the program's malloc
 }
 void bulletFree(void* p) {
     std::free(p);

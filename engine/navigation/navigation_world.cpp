@@ -3,12 +3,14 @@
 #include "engine/physics/collider.h"
 #include "engine/physics/rigid_body.h"
 
+#include <DetourCommon.h>
 #include <DetourCrowd.h>
 #include <DetourNavMesh.h>
 #include <DetourNavMeshQuery.h>
 
 #include <array>
 #include <limits>
+#include <string>
 
 namespace engine {
 
@@ -17,8 +19,16 @@ namespace {
 constexpr unsigned short kWalkFlag = 1;
 constexpr int kMaxPathPolys = 512;
 constexpr int kQueryNodes = 4096;
-constexpr float kArrival = 0.1f; // the crowd slows on the last stretch, so "there" needs a margin
-constexpr float kWarp = 1e-3f;   // a transform further than this from what we wrote was moved by hand
+constexpr float kArrival = 0.1f;     // the crowd slows on the last stretch, so "there" needs a margin
+constexpr float kWarp = 1e-3f;       // a transform further than this from what we wrote was moved by hand
+constexpr int kMaxPlaceBackoff = 64; // frames between tries to place an agent that is off the mesh
+
+// Obstacle-avoidance presets, slot by slot: low, medium and high quality (the library's default
+// samples like high, for every agent, and was half the cost of a crowd update).
+enum AvoidanceQuality : unsigned char { kLow = 0, kMedium = 1, kHigh = 2 };
+constexpr unsigned char kAvoidanceDivs[] = {5, 5, 7};
+constexpr unsigned char kAvoidanceRings[] = {2, 2, 2};
+constexpr unsigned char kAvoidanceDepth[] = {1, 2, 3};
 
 Vec3 toVec(const float* v) {
     return {v[0], v[1], v[2]};
@@ -58,6 +68,9 @@ struct NavigationWorld::Agent {
     bool queued = false;
     Vec3 written{0.f};
     float speed = -1.f, acceleration = -1.f, radius = -1.f, height = -1.f;
+    int retryIn = 0;     // frames until the next try to place it on the mesh
+    int backoff = 0;     // frames between those tries, doubling up to kMaxPlaceBackoff
+    bool warned = false; // the failed placement was logged
 };
 
 struct NavigationWorld::Detour {
@@ -147,18 +160,62 @@ const NavBuildReport& NavigationWorld::build(const NavGeometry& geometry) {
     m_mesh = buildNavMesh(geometry, m_settings.build, m_report);
     if (!m_mesh) return m_report;
     m_detour->query.init(m_mesh.get(), kQueryNodes);
-    m_crowd.reset(dtAllocCrowd());
-    if (!m_crowd || !m_crowd->init(m_settings.maxAgents, m_settings.maxAgentRadius, m_mesh.get())) {
-        m_crowd.reset();
-        return m_report;
-    }
-    m_crowd->getEditableFilter(0)->setIncludeFlags(kWalkFlag);
+    int wanted = std::max(m_settings.maxAgents, 1);
+    while (static_cast<std::size_t>(wanted) < m_agents.size() - m_freeAgents.size())
+        wanted *= 2;
+    if (!makeCrowd(wanted)) return m_report;
     for (Agent& a : m_agents)
         if (a.alive) {
+            a.retryIn = a.backoff = 0;
             place(a);
             if (a.hasDestination && !a.arrived && !a.stopped) request(a);
         }
     return m_report;
+}
+
+bool NavigationWorld::makeCrowd(int capacity) {
+    m_crowd.reset(dtAllocCrowd());
+    if (!m_crowd || !m_crowd->init(capacity, m_settings.maxAgentRadius, m_mesh.get())) {
+        m_world.log().write("navigation: crowd of " + std::to_string(capacity) +
+                            " agents could not be made; agents stand still");
+        m_crowd.reset();
+        m_capacity = 0;
+        return false;
+    }
+    m_capacity = capacity;
+    m_crowd->getEditableFilter(0)->setIncludeFlags(kWalkFlag);
+    for (unsigned char q = kLow; q <= kHigh; ++q) {
+        dtObstacleAvoidanceParams p = *m_crowd->getObstacleAvoidanceParams(q);
+        p.adaptiveDivs = kAvoidanceDivs[q];
+        p.adaptiveRings = kAvoidanceRings[q];
+        p.adaptiveDepth = kAvoidanceDepth[q];
+        m_crowd->setObstacleAvoidanceParams(q, &p);
+    }
+    return true;
+}
+
+// A full crowd is made again twice the size, every agent carried over where it stands, as fast as
+// it goes and to the same target: Detour's crowd has a fixed capacity.
+bool NavigationWorld::growCrowd() {
+    std::unique_ptr<dtCrowd, CrowdDeleter> old = std::move(m_crowd);
+    const int capacity = m_capacity;
+    if (!makeCrowd(capacity * 2)) {
+        m_crowd = std::move(old);
+        m_capacity = capacity;
+        return false;
+    }
+    for (Agent& a : m_agents) {
+        if (!a.alive || a.crowd < 0) continue;
+        const dtCrowdAgent& from = *old->getAgent(a.crowd);
+        a.crowd = m_crowd->addAgent(from.npos, &from.params);
+        if (a.crowd < 0) continue;
+        dtCrowdAgent& to = *m_crowd->getEditableAgent(a.crowd);
+        dtVcopy(to.vel, from.vel);
+        dtVcopy(to.nvel, from.nvel);
+        if (from.targetState != DT_CROWDAGENT_TARGET_NONE && from.targetRef && !a.queued)
+            m_crowd->requestMoveTarget(a.crowd, from.targetRef, from.targetPos);
+    }
+    return true;
 }
 
 // --- queries ----------------------------------------------------------------------------------------
@@ -240,11 +297,39 @@ void NavigationWorld::place(Agent& a) {
     p.collisionQueryRange = p.radius * 12.f;
     p.pathOptimizationRange = p.radius * 30.f;
     p.separationWeight = 2.f;
+    p.obstacleAvoidanceType = kHigh;
     p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION |
                     DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO;
     Vec3 onMesh;
-    if (!nearestPoint(position, onMesh)) return;
+    if (!nearestPoint(position, onMesh)) {
+        // Tried again later, less often each time, not every frame: it may be spawned ahead of a
+        // rebuild, or carried onto the mesh.
+        a.backoff = std::min(std::max(a.backoff * 2, 1), kMaxPlaceBackoff);
+        a.retryIn = a.backoff;
+        if (!a.warned) {
+            a.warned = true;
+            const Vec3 e = m_settings.searchExtents;
+            m_world.log().write("navigation: " + m_world.pathOf(c.entity()) +
+                                ": NavMeshAgent: no navigation mesh within (" + std::to_string(e.x) + ", " +
+                                std::to_string(e.y) + ", " + std::to_string(e.z) +
+                                ") m; it stands still until it is on the mesh");
+        }
+        return;
+    }
     a.crowd = m_crowd->addAgent(&onMesh.x, &p);
+    if (a.crowd < 0 && growCrowd()) a.crowd = m_crowd->addAgent(&onMesh.x, &p);
+    if (a.crowd < 0) {
+        if (!a.warned) {
+            a.warned = true;
+            m_world.log().write("navigation: " + m_world.pathOf(c.entity()) +
+                                ": NavMeshAgent: the crowd is full; it stands still");
+        }
+        a.backoff = kMaxPlaceBackoff;
+        a.retryIn = a.backoff;
+        return;
+    }
+    a.retryIn = a.backoff = 0;
+    a.warned = false;
     a.written = position;
     a.speed = c.speed;
     a.acceleration = c.acceleration;
@@ -350,6 +435,21 @@ Vec3 NavigationWorld::velocity(AgentHandle h) const {
     return toVec(const_cast<dtCrowd&>(*m_crowd).getAgent(a->crowd)->vel);
 }
 
+void NavigationWorld::updateQuality() {
+    const bool focused = m_focus && m_focus.activeInHierarchy(); // unfocused: every agent steers best
+    const Vec3 focus = focused ? m_focus.transform().position() : Vec3(0.f);
+    const float near2 = m_settings.nearAvoidance * m_settings.nearAvoidance;
+    const float mid2 = m_settings.midAvoidance * m_settings.midAvoidance;
+    for (const Agent& a : m_agents) {
+        if (!a.alive || a.crowd < 0) continue;
+        dtCrowdAgent& ca = *m_crowd->getEditableAgent(a.crowd);
+        const float dx = ca.npos[0] - focus.x, dz = ca.npos[2] - focus.z;
+        const float d2 = dx * dx + dz * dz;
+        // Written in place: updateAgentParameters would copy the whole parameter block.
+        ca.params.obstacleAvoidanceType = !focused || d2 <= near2 ? kHigh : d2 <= mid2 ? kMedium : kLow;
+    }
+}
+
 void NavigationWorld::afterFrameTicks() {
     const float dt = m_world.time().deltaTime();
     if (!m_crowd || dt <= 0.f) return;
@@ -360,9 +460,15 @@ void NavigationWorld::afterFrameTicks() {
             a.crowd = -1;
             if (a.hasDestination && !a.arrived && !a.stopped) request(a);
         }
-        if (a.crowd < 0) place(a);
+        if (a.crowd < 0) {
+            if (a.retryIn > 0)
+                --a.retryIn;
+            else
+                place(a);
+        }
         syncParams(a);
     }
+    updateQuality();
     for (int budget = m_settings.pathRequestsPerFrame; budget > 0 && m_requestHead < m_requests.size();) {
         Agent* a = agent(m_requests[m_requestHead++]);
         if (!a || !a->queued) continue;

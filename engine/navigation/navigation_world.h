@@ -20,10 +20,15 @@ namespace engine {
 
 struct NavigationSettings {
     NavBuildSettings build;
-    int maxAgents = 128;
+    int maxAgents = 128;        // the crowd's first capacity; it doubles whenever more agents are enabled
     float maxAgentRadius = 2.f; // larger agents are treated as this size
     int pathRequestsPerFrame = 4;
     Vec3 searchExtents{2.f, 4.f, 2.f}; // how far from the mesh a point may be and still be placed on it
+    // Obstacle avoidance samples more velocities for agents near the focus (the hero), where a
+    // player sees them weave, and fewer further off: within `nearAvoidance` high, within
+    // `midAvoidance` medium, beyond it low.
+    float nearAvoidance = 12.f;
+    float midAvoidance = 30.f;
 };
 
 // What game code asks of navigation through Services; its null object has no mesh and finds no path.
@@ -72,6 +77,10 @@ public:
     bool findPath(const Vec3& from, const Vec3& to, std::vector<Vec3>& out) override;
     bool nearestPoint(const Vec3& point, Vec3& out) override;
 
+    // Where the player looks: agents near it steer with the best avoidance. Unset: all of them do.
+    void setFocus(Entity focus) { m_focus = focus; }
+    int crowdCapacity() const { return m_capacity; }
+
     void afterFrameTicks() override;
     void sceneLoaded(int index) override; // builds the navigation mesh of the new scene
 
@@ -99,6 +108,9 @@ private:
     void place(Agent& a);
     void request(Agent& a);
     void syncParams(Agent& a);
+    bool makeCrowd(int capacity);
+    bool growCrowd();
+    void updateQuality();
 
     World& m_world;
     NavigationSettings m_settings;
@@ -113,6 +125,8 @@ private:
     std::vector<std::uint32_t> m_freeAgents;
     std::vector<AgentHandle> m_requests; // pending path requests, oldest first
     std::size_t m_requestHead = 0;
+    int m_capacity = 0;
+    Entity m_focus;
 };
 
 } // namespace engine

@@ -3,6 +3,7 @@
 #include "engine/animation/animator.h"
 #include "engine/core/checked_index.h"
 #include "engine/core/world.h"
+#include "engine/navigation/navigation_world.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/physics_world.h"
 #include "engine/physics/rigid_body.h"
@@ -60,6 +61,8 @@ void SpawnPrefabs::onCreate() {
         *this, "players", players, LevelSelect::selectedCharacter, "LevelSelect.selectedCharacter");
     if (!hero) return; // no hero: the level runs without one, and its menu buttons still work
     currentPlayer = world().scenes().spawn(*hero);
+    // Fighters near the hero are the ones a player watches: they get the crowd's best steering.
+    if (engine::NavigationWorld* navigation = services().navigation) navigation->setFocus(currentPlayer);
     magicInstantiationPosition = currentPlayer.transform().child(0);
     if (LevelSelect::selectedCharacter == 0)
         if (engine::Button* web = batmanMagic.get()) web->entity().setActive(true);

@@ -23,6 +23,9 @@ constexpr float kRepathDistance = 0.5f;
 constexpr float kReachHeight = 2.5f; // a hero this far above or below (flying) is out of reach
 constexpr float kRunningSpeed = 3.f; // m/s from which a chase shows the run rather than the walk
 constexpr std::string_view kIdle = "Idle", kWalk = "Walk", kRun = "Run";
+// Searching every entity's tag is the cost of a level's whole frame: the heroes found are kept and
+// the tags searched again only this often (or when one of those kept is gone).
+constexpr float kHeroSearchInterval = 1.f;
 
 engine::NavMeshAgent* usableAgent(const engine::Behaviour& self) {
     engine::NavMeshAgent* agent = self.getComponent<engine::NavMeshAgent>();
@@ -94,7 +97,14 @@ void MeleeAIController::retarget() {
 
 Entity MeleeAIController::findHero() {
     const Vec3 at = transform().position();
-    world().findAllWithTag(kPlayerTag, m_found);
+    const float now = world().time().time();
+    const bool stale = std::any_of(m_found.begin(), m_found.end(), [](const Entity& e) {
+        return !e || !e.activeInHierarchy() || !e.compareTag(kPlayerTag);
+    });
+    if (stale || now >= m_nextHeroSearch) {
+        world().findAllWithTag(kPlayerTag, m_found);
+        m_nextHeroSearch = now + kHeroSearchInterval;
+    }
     for (const Entity& e : m_found) {
         const ThirdPersonController* hero = e.getComponent<ThirdPersonController>();
         if (hero && !hero->isDead && glm::distance(e.transform().position(), at) <= sightRange) return e;

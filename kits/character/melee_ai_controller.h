@@ -77,7 +77,8 @@ private:
     float m_stagger = 0.f;
     bool m_hasDestination = false;
     engine::Vec3 m_destination{0.f};
-    std::vector<engine::Entity> m_found;
+    std::vector<engine::Entity> m_found; // the heroes of the last tag search
+    float m_nextHeroSearch = 0.f;
 };
 
 } // namespace kits

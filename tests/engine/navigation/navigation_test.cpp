@@ -158,3 +158,59 @@ TEST_F(Navigation, AgentsPassingHeadOnKeepApart) {
     EXPECT_LT(glm::distance(a.transform().position(), Vec3(-10.f, 0.f, 8.f)), 0.5f);
     EXPECT_LT(glm::distance(b.transform().position(), Vec3(-10.f, 0.f, -8.f)), 0.5f);
 }
+
+// Past the crowd's first capacity (kept small here) every agent still walks, with a focus set so that
+// far agents steer with the cheaper avoidance; gathered round one point none stands inside another.
+TEST_F(Navigation, AgentsPastTheFirstCapacityWalkAndGatherWithoutOverlapping) {
+    NavigationSettings settings;
+    settings.maxAgents = 8;
+    settings.nearAvoidance = 4.f;
+    settings.midAvoidance = 8.f;
+    nav.reset();
+    nav = std::make_unique<NavigationWorld>(world(), settings);
+    ASSERT_TRUE(nav->build().ok);
+    Entity hero = world().createEntity("hero");
+    hero.transform().setPosition({-10.f, 0.f, 12.f});
+    nav->setFocus(hero);
+    std::vector<NavMeshAgent*> agents;
+    for (int i = 0; i < 30; ++i) {
+        const float x = -18.f + static_cast<float>(i % 10) * 1.6f,
+                    z = -16.f + static_cast<float>(i / 10) * 1.6f;
+        NavMeshAgent& a = agentAt("fighter" + std::to_string(i), {x, 0.f, z});
+        a.speed = 3.f;
+        a.radius = 0.4f;
+        a.stoppingDistance = 1.5f;
+        agents.push_back(&a);
+    }
+    std::vector<Vec3> start;
+    for (NavMeshAgent* a : agents) {
+        a->setDestination(hero.transform().position());
+        start.push_back(a->transform().position());
+    }
+    world().advanceSeconds(20.0);
+    EXPECT_GE(nav->crowdCapacity(), 30);
+    float closest = 1e9f;
+    for (std::size_t i = 0; i < agents.size(); ++i) {
+        const Vec3 p = agents[i]->transform().position();
+        EXPECT_GT(glm::distance(p, start[i]), 10.f) << agents[i]->entity().name() << " never moved";
+        EXPECT_LT(glm::distance(p, hero.transform().position()), 6.f) << agents[i]->entity().name();
+        for (std::size_t j = i + 1; j < agents.size(); ++j)
+            closest = std::min(closest, glm::distance(p, agents[j]->transform().position()));
+    }
+    EXPECT_GT(closest, 0.8f * 2.f * 0.4f) << "two agents walked into each other";
+}
+
+TEST_F(Navigation, AnAgentOffTheMeshIsLoggedOnceAndPlacedWhenItGetsThere) {
+    ASSERT_TRUE(nav->build().ok);
+    NavMeshAgent& agent = agentAt("lost", {200.f, 0.f, 200.f});
+    world().frames(300);
+    int lines = 0;
+    for (const std::string& line : t.log.lines())
+        lines += line.find("/lost: NavMeshAgent: no navigation mesh within") != std::string::npos;
+    EXPECT_EQ(lines, 1) << "logged once, not every frame";
+    agent.transform().setPosition({-10.f, 0.f, -6.f});
+    world().frames(65); // the longest back-off between tries
+    agent.setDestination({-10.f, 0.f, 6.f});
+    world().advanceSeconds(2.0);
+    EXPECT_GT(glm::length(agent.velocity()), 1.f) << "placed after its back-off and walking";
+}

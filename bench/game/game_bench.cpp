@@ -1,0 +1,172 @@
+// The game as a player runs it, headless: each shipped level for 60 game-seconds after its start-up,
+// and level 4 with 100 fighters spawned around the hero. Prints the CPU cost of a frame, how many
+// times faster than real time that is, the start-up beside it and the heap allocations per frame.
+#include "alloc_counter.h"
+#include "ratio_reporter.h"
+
+#include "app/game_app.h"
+#include "app/game_systems.h"
+#include "engine/core/world.h"
+#include "engine/log/log.h"
+#include "engine/prefs/preference_store.h"
+#include "engine/reflect/registry.h"
+#include "engine/scene/content.h"
+#include "engine/scene/scene_manager.h"
+#include "engine/ui/gui_system.h"
+#include "game/flow/game_manager.h"
+#include "game/flow/preferences.h"
+#include "game/hero/spawn_prefabs.h"
+#include "game/register.h"
+#include "kits/character/third_person_controller.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kFramesPerRun = 3600; // 60 game-seconds at 60 frames a second
+constexpr int kWarmUpFrames = 120;
+constexpr double kFrameSeconds = 1.0 / 60.0;
+
+// One game world with the shipped content, as the headless game has it.
+class Game {
+public:
+    Game() {
+        game::resetGameStatics();
+        game::registerAllComponents(m_registry);
+        std::vector<engine::DataError> errors;
+        m_content = engine::Content::load(std::string(GAME_SOURCE_DIR) + "/content", errors);
+        for (const auto& e : errors)
+            std::fprintf(stderr, "%s\n", e.text().c_str());
+        m_world = std::make_unique<engine::World>(m_registry);
+        m_world->services().log = &m_log;
+        m_world->services().prefs = &m_prefs;
+        game::Preferences::bindStore(m_prefs);
+        m_world->scenes().setContent(&m_content);
+        m_systems = std::make_unique<game::GameSystems>(*m_world);
+    }
+    ~Game() {
+        m_systems.reset();
+        m_world.reset();
+        game::resetGameStatics();
+    }
+
+    // Loads the gameplay scene at `level`, dismisses the briefing and keeps the hero alive, so every
+    // frame of the run is one of play. Returns the start-up in milliseconds (load and navigation mesh).
+    double startLevel(int level, int fighters) {
+        game::GameManager::Instance().CurrentLevel = level;
+        const auto t0 = std::chrono::steady_clock::now();
+        const auto index = m_content.sceneIndex("gameplay");
+        for (const auto& e : m_world->scenes().loadNow(*index))
+            std::fprintf(stderr, "%s\n", e.text().c_str());
+        const double startup =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        if (const engine::Entity ok = m_world->find("/Canvas/InstructionPanel/OkButton"))
+            m_systems->gui.click(ok);
+        const engine::Entity hero = game::SpawnPrefabs::currentPlayer;
+        if (auto* controller = hero.getComponent<kits::ThirdPersonController>())
+            controller->currentHealth = controller->maxHealth = 1e9f;
+        const engine::Vec3 at = hero.transform().position();
+        for (int i = 0; i < fighters; ++i) { // rings around the hero, all within sight of it
+            const float angle = static_cast<float>(i) * 2.39996f;
+            const float radius = 6.f + 0.15f * static_cast<float>(i);
+            const engine::Vec3 p = at + engine::Vec3(std::cos(angle) * radius, 0.f, std::sin(angle) * radius);
+            m_world->scenes().spawn(engine::TemplateRef{"MeleeFighter"}, p, engine::Quat(1.f, 0.f, 0.f, 0.f));
+        }
+        return startup;
+    }
+
+    engine::World& world() { return *m_world; }
+
+private:
+    engine::ClassRegistry m_registry;
+    engine::Content m_content;
+    engine::NullLog m_log;
+    engine::MemoryPreferenceStore m_prefs;
+    std::unique_ptr<engine::World> m_world;
+    std::unique_ptr<game::GameSystems> m_systems;
+};
+
+void runLevel(benchmark::State& state, int level, int fighters) {
+    double startup = 0.0, allocations = 0.0;
+    std::int64_t frames = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto game = std::make_unique<Game>();
+        startup = game->startLevel(level, fighters);
+        game->world().frames(kWarmUpFrames);
+        const std::uint64_t before = bench::allocationCount();
+        state.ResumeTiming();
+        game->world().frames(kFramesPerRun);
+        state.PauseTiming();
+        allocations += static_cast<double>(bench::allocationCount() - before);
+        frames += kFramesPerRun;
+        game.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(frames);
+    state.counters["startup_ms"] = startup;
+    state.counters["allocs_per_frame"] = frames ? allocations / static_cast<double>(frames) : 0.0;
+}
+
+void registerAll() {
+    for (int level = 1; level <= 4; ++level)
+        benchmark::RegisterBenchmark(("level/" + std::to_string(level)).c_str(), [level](
+                                                                                     benchmark::State& s) {
+            runLevel(s, level, 0);
+        })->Iterations(1);
+    benchmark::RegisterBenchmark("fighters/100", [](benchmark::State& s) {
+        runLevel(s, 4, 100);
+    })->Iterations(1);
+}
+
+void printFrameTable(const bench::RatioReporter& r) {
+    std::printf("\n%-16s %12s %14s %10s\n", "run (60 s)", "us/frame", "x real time", "target");
+    const auto row = [&](const std::string& name, double limit) {
+        const double ns = r.cpuTime(name);
+        if (ns <= 0.0) return;
+        const double us = ns / 1e3 / kFramesPerRun;
+        const double speed = kFrameSeconds * 1e6 / us;
+        std::printf("%-16s %12.2f %14.0f %7s%.0f %s\n", name.c_str(), us, speed, ">=", limit,
+                    speed >= limit ? "ok" : "MISSED");
+    };
+    for (int level = 1; level <= 4; ++level)
+        row("level/" + std::to_string(level), 500.0);
+    row("fighters/100", 250.0);
+    const double empty = r.cpuTime("level/4"), full = r.cpuTime("fighters/100");
+    if (empty > 0.0 && full > 0.0) {
+        const double each = (full - empty) / 1e3 / kFramesPerRun / 100.0;
+        std::printf("%-40s %8.3f us <= 0.6 %s\n", "each of 100 fighters, above level 4", each,
+                    each <= 0.6 ? "ok" : "MISSED");
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    registerAll();
+    // Repeated benchmarks run shuffled among the others, so a noisy neighbour hits every row alike.
+    std::vector<char*> args(argv, argv + argc);
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
+    std::string repetitions = "--benchmark_repetitions=5";
+    args.insert(args.begin() + 1, interleave.data());
+    args.insert(args.begin() + 2, repetitions.data());
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
+    bench::RatioReporter reporter(
+        {}, {
+                {"heap allocations a frame, level 4", "level/4", "allocs_per_frame", 0.0},
+                {"heap allocations a frame, 100 fighters", "fighters/100", "allocs_per_frame", 0.0},
+            });
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    printFrameTable(reporter);
+    benchmark::Shutdown();
+    return 0;
+}
