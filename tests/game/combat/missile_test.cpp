@@ -80,10 +80,10 @@ TEST_F(Missiles, ACandidateExactlyDistanceLockAwayIsNotAcquiredAndOneJustInsideI
     for (const auto& c : cases) {
         SCOPED_TRACE(c.distance);
         SetUp();
-        auto& m = missile<game::MoverMYMissile>({60.f, 30.f, 0.f});
+        auto& m = missile<game::MoverMYMissile>({-60.f, 30.f, -80.f});
         m.Seeker = true;
         m.DurationLock = 0;
-        const Entity candidate = enemyAt({60.f, 30.f, c.distance});
+        const Entity candidate = enemyAt({-60.f, 30.f, -80.f + c.distance});
         g.world().frames(3);
         EXPECT_EQ(m.target == candidate, c.acquired);
         EXPECT_EQ(m.locked, c.acquired);
@@ -91,9 +91,9 @@ TEST_F(Missiles, ACandidateExactlyDistanceLockAwayIsNotAcquiredAndOneJustInsideI
 }
 
 TEST_F(Missiles, TheFirstSearchHappensInTheFortySecondFrame) {
-    auto& m = missile<game::MoverMYMissile>({60.f, 30.f, 0.f});
+    auto& m = missile<game::MoverMYMissile>({-60.f, 30.f, -80.f});
     m.Seeker = true;
-    const Entity candidate = enemyAt({60.f, 30.f, 20.f});
+    const Entity candidate = enemyAt({-60.f, 30.f, -60.f});
     g.world().frames(41);
     EXPECT_FALSE(m.target) << "no search in the first 41 frames";
     EXPECT_EQ(m.timetorock, 41);
@@ -102,11 +102,11 @@ TEST_F(Missiles, TheFirstSearchHappensInTheFortySecondFrame) {
 }
 
 TEST_F(Missiles, TheNearestCandidateWinsAndARemovedTargetIsSearchedForAgainNextFrame) {
-    auto& m = missile<game::MoverMYMissile>({60.f, 30.f, 0.f});
+    auto& m = missile<game::MoverMYMissile>({-60.f, 30.f, -80.f});
     m.Seeker = true;
     m.DurationLock = 0;
-    enemyAt({60.f, 30.f, 30.f});
-    const Entity nearer = enemyAt({61.f, 30.f, 20.f});
+    enemyAt({-60.f, 30.f, -50.f});
+    const Entity nearer = enemyAt({-59.f, 30.f, -60.f});
     g.world().frames(2);
     ASSERT_EQ(m.target, nearer);
     g.world().remove(nearer);
