@@ -3,6 +3,12 @@
 #include "engine/reflect/registry.h"
 #include "game/ads/ad_components.h"
 #include "game/ads/ad_initializer.h"
+#include "game/combat/clean_up.h"
+#include "game/combat/damage_control.h"
+#include "game/combat/damage_manager.h"
+#include "game/combat/damage_shoot.h"
+#include "game/combat/instant_death.h"
+#include "game/combat/missile_mover.h"
 #include "game/effects/beam_effects.h"
 #include "game/effects/hit_feedback.h"
 #include "game/enemies/enemy_bullet.h"
@@ -82,6 +88,17 @@ void registerGameComponents(engine::ClassRegistry& registry) {
     registry.add<SoundSettings>("SoundSettings");
     registry.add<TutorialStepOnButton>("TutorialStepOnButton");
     registry.add<ActivateWith>("ActivateWith");
+    registry.add<DamageShoot>("DamageShoot");
+    registry.add<DamageManager>("DamageManager");
+    registry.add<DamageControl>("DamageControl");
+    registry.add<InstantDeath>("InstantDeath");
+    registry.add<MoverGuideMissile>("MoverGuideMissile");
+    registry.add<MoverMYMissile>("MoverMYMissile");
+    registry.add<MoverMissile>("MoverMissile");
+    registry.add<DestroyGameObject>("DestroyGameObject");
+    registry.add<DisableObjects>("DisableObjects");
+    registry.add<DeadDestroyerParticle2>("DeadDestroyerParticle2");
+    registry.add<groundtrigger>("groundtrigger");
 }
 
 void resetGameStatics() {
@@ -94,6 +111,7 @@ void resetGameStatics() {
     EnemyScript::resetForNewProcess();
     AdInitializer::resetForNewProcess();
     HeroController::resetForNewProcess();
+    groundtrigger::resetForNewProcess();
 }
 
 } // namespace game

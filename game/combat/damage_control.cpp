@@ -1,0 +1,51 @@
+#include "game/combat/damage_control.h"
+
+#include "engine/core/world.h"
+#include "engine/physics/contact.h"
+#include "game/combat/combat_names.h"
+#include "game/combat/named_component.h"
+
+#include <fmt/format.h>
+
+namespace game {
+
+void DamageControl::describe(engine::Describe<DamageControl>& d) {
+    d.field("Tank", &DamageControl::Tank);
+    d.op("ApplyDamage", &DamageControl::ApplyDamage);
+}
+
+void DamageControl::onStart() {
+    sd = combat::findNamed(entity(), combat::cls::kEnemyScript);
+}
+
+void DamageControl::onFrameTick(float dt) {
+    if (!Tank || !world().resolve(sd)) return;
+    if (combat::readBool(world(), sd, "isdead")) return;
+    engine::Transform t = transform();
+    engine::Vec3 toward = Tank.transform().position() - t.position();
+    toward.y = 0.f;
+    if (glm::length(toward) < 1e-6f) return; // standing on it: no direction to face
+    const engine::Quat facing = engine::lookRotation(toward, t.up());
+    t.setRotation(engine::slerp(t.rotation(), facing, kTurnRate * dt));
+}
+
+void DamageControl::ApplyDamage(int damage) {
+    // Nothing here handles "SetDamage": the engine's missing-receiver line shows a unit that lacks one.
+    entity().sendMessage(combat::message::kSetDamage, engine::Arg(damage));
+}
+
+void DamageControl::onCollisionEnter(const engine::Collision& contact) {
+    contactWith(contact.entity);
+}
+void DamageControl::onTriggerEnter(const engine::TriggerContact& contact) {
+    contactWith(contact.entity);
+}
+
+void DamageControl::contactWith(engine::Entity other) {
+    services().log->write(fmt::format("{}: DamageControl: contact with {}", entity().name(), other.name()));
+    if (!other.compareTag(combat::tag::kBullet)) return;
+    services().log->write(fmt::format("{}: DamageControl: bullet hit by {}", entity().name(), other.name()));
+    ApplyDamage(combat::amount::kBulletTagHit);
+}
+
+} // namespace game

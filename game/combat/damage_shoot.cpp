@@ -1,0 +1,162 @@
+#include "game/combat/damage_shoot.h"
+
+#include "engine/core/world.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/contact.h"
+#include "engine/physics/physics_world.h"
+#include "engine/physics/rigid_body.h"
+#include "game/combat/combat_names.h"
+#include "game/combat/damage_control.h"
+#include "game/combat/damage_manager.h"
+#include "kits/character/third_person_controller.h"
+
+#include <fmt/format.h>
+
+namespace game {
+
+namespace {
+constexpr float kLongestLife = 5.f;
+constexpr float kUpwardsModifier = 3.f;
+
+// Overlap results, one list per nesting level: a death an explosion causes may set off another.
+std::vector<engine::Collider*>& overlapScratch(int depth) {
+    static std::vector<std::vector<engine::Collider*>> lists(4);
+    if (depth >= static_cast<int>(lists.size())) lists.resize(depth + 1);
+    return lists[depth];
+}
+int g_explosionDepth = 0;
+
+void push(engine::Entity target, float force, const engine::Vec3& centre, float radius) {
+    auto* body = target.getComponent<engine::RigidBody>();
+    if (body && body->isActiveAndEnabled() && !body->isKinematic)
+        body->addExplosionForce(force, centre, radius, kUpwardsModifier);
+}
+} // namespace
+
+void DamageShoot::describe(engine::Describe<DamageShoot>& d) {
+    kits::DamageBase::describe(d);
+    d.field("Explosive", &DamageShoot::Explosive)
+        .field("ExplosionRadius", &DamageShoot::ExplosionRadius)
+        .field("ExplosionForce", &DamageShoot::ExplosionForce)
+        .field("HitedActive", &DamageShoot::HitedActive)
+        .field("TimeActive", &DamageShoot::TimeActive)
+        .field("RandomTimeActive", &DamageShoot::RandomTimeActive)
+        .field("timetemp", &DamageShoot::timetemp)
+        .field("hit", &DamageShoot::hit);
+    d.op("Active", &DamageShoot::Active)
+        .op("ActiveE", &DamageShoot::ActiveE)
+        .op("WaterActive", &DamageShoot::WaterActive)
+        .op("ExplosionDamage", &DamageShoot::ExplosionDamage);
+    d.check(&DamageShoot::checkData);
+}
+
+void DamageShoot::checkData(engine::ReadContext& ctx) const {
+    // A round passes through whatever bears its own tag: an untagged round would fly through every
+    // untagged wall and unit.
+    const std::string& own = entity().tag();
+    if (own == combat::tag::kUntagged || !combat::isKnownTag(own)) {
+        ctx.pushField("tag");
+        ctx.error(fmt::format(
+            "a projectile needs one of the combat tags (\"bullet\", \"missile\", ...), got \"{}\"", own));
+        ctx.popField();
+    }
+}
+
+void DamageShoot::onStart() {
+    myaudio = engine::Ref<engine::AudioSource>(getComponent<engine::AudioSource>());
+    timetemp = world().time().time();
+    if (RandomTimeActive) TimeActive = services().random.range(TimeActive * 0.5f, TimeActive);
+    if (!owner) return;
+    engine::PhysicsWorld* physics = services().physics;
+    auto* own = getComponent<engine::Collider>();
+    auto* theirs = owner.getComponent<engine::Collider>();
+    if (physics && own && theirs) physics->ignoreCollision(*own, *theirs);
+}
+
+void DamageShoot::onFrameTick() {
+    if (m_spent) return;
+    world().remove(entity(), kLongestLife); // the earliest request stands: 5 s from the first frame
+    if (TimeActive > 0.f && world().time().time() >= timetemp + TimeActive) ActiveE();
+}
+
+void DamageShoot::onCollisionEnter(const engine::Collision& contact) {
+    if (!HitedActive || m_spent) return;
+    const engine::Entity other = contact.entity;
+    if (other.compareTag(combat::tag::kWater)) return WaterActive();
+    if (other.compareTag(combat::tag::kParticle)) return;
+    if (other.tag() == entity().tag()) return;
+    const bool hero = other.compareTag(combat::tag::kPlayer);
+    if (hero || !Explosive) NormalDamage(other);
+    if (hero)
+        ActiveE(); // the hero takes the 5 and never the blast of the round that hit it
+    else
+        Active();
+}
+
+void DamageShoot::NormalDamage(const engine::Collision& contact) {
+    NormalDamage(contact.entity);
+}
+
+void DamageShoot::NormalDamage(engine::Entity other) {
+    if (engine::AudioSource* audio = myaudio.get()) {
+        audio->clip = hit;
+        audio->play();
+    }
+    if (other.compareTag(combat::tag::kPlayer)) {
+        if (auto* hero = other.getComponent<kits::ThirdPersonController>())
+            hero->currentHealth -= combat::amount::kProjectileOnHero;
+        return;
+    }
+    if (auto* control = other.getComponent<DamageControl>()) control->ApplyDamage(damageAmount);
+}
+
+void DamageShoot::Active() {
+    detonate(impactEffect, Explosive);
+}
+void DamageShoot::ActiveE() {
+    detonate(impactEffect, false);
+}
+void DamageShoot::WaterActive() {
+    detonate(waterImpactEffect, Explosive);
+}
+
+void DamageShoot::detonate(const engine::TemplateRef& effect, bool areaDamage) {
+    if (m_spent) return;
+    m_spent = true;
+    const engine::Transform t = transform();
+    spawnEffect(effect, t.position(), t.rotation());
+    if (areaDamage) ExplosionDamage();
+    world().remove(entity());
+}
+
+void DamageShoot::ExplosionDamage() {
+    const engine::Vec3 centre = transform().position();
+    std::vector<engine::Collider*>& shapes = overlapScratch(g_explosionDepth);
+    services().physics->overlapSphere(centre, ExplosionRadius, engine::kAllLayers, shapes);
+    ++g_explosionDepth;
+    for (engine::Collider* shape : shapes) {
+        if (!shape->isActiveAndEnabled()) continue; // switched off by a death earlier in this blast
+        const engine::Entity hitEntity = shape->entity();
+        const std::string& shapeName = hitEntity.name();
+        if (combat::isShipShape(shapeName)) {
+            const engine::Entity ship = hitEntity.transform().parent();
+            if (!ship) {
+                services().log->write(
+                    fmt::format("{}: DamageShoot: shape \"{}\" has no ship above it; skipped",
+                                world().pathOf(hitEntity), shapeName));
+                continue;
+            }
+            if (auto* control = ship.getComponent<DamageControl>()) control->ApplyDamage(damageAmount);
+            push(ship, ExplosionForce, centre, ExplosionRadius);
+        } else if (combat::isFlyingEnemy(shapeName)) {
+            if (auto* manager = hitEntity.getComponent<DamageManager>())
+                manager->ApplyDamage(damageAmount, entity());
+        } else {
+            if (auto* control = hitEntity.getComponent<DamageControl>()) control->ApplyDamage(damageAmount);
+            push(hitEntity, ExplosionForce, centre, ExplosionRadius);
+        }
+    }
+    --g_explosionDepth;
+}
+
+} // namespace game
