@@ -436,13 +436,18 @@ void ScenarioRunner::emit(Json line) {
     printLine(m_out, line);
 }
 
+void ScenarioRunner::limitSteps(std::int64_t framesPerStep, std::int64_t innerSteps) {
+    m_maxStepFrames = std::min(framesPerStep, kMaxStepFrames);
+    m_maxInnerSteps = std::min(innerSteps, kMaxInnerSteps);
+}
+
 std::int64_t ScenarioRunner::framesLeft() const {
-    return kMaxStepFrames - (m_world.time().frameCount() - m_stepFirstFrame);
+    return m_maxStepFrames - (m_world.time().frameCount() - m_stepFirstFrame);
 }
 
 std::string ScenarioRunner::frame(std::string_view field) {
     if (framesLeft() <= 0)
-        return fmt::format("{}: the step reached the {} frames one step may run", field, kMaxStepFrames);
+        return fmt::format("{}: the step reached the {} frames one step may run", field, m_maxStepFrames);
     m_world.frame();
     return {};
 }
@@ -599,8 +604,8 @@ std::string ScenarioRunner::stepKind(const Json& step, std::string& error) const
 
 std::string ScenarioRunner::runStep(const Json& step) {
     if (!step.is_object() || step.empty()) return "a step is an object";
-    if (++m_innerSteps > kMaxInnerSteps + 1)
-        return fmt::format("the step ran more than the {} inner steps one step may run", kMaxInnerSteps);
+    if (++m_innerSteps > m_maxInnerSteps + 1)
+        return fmt::format("the step ran more than the {} inner steps one step may run", m_maxInnerSteps);
     std::string error;
     const std::string kind = stepKind(step, error);
     if (kind.empty()) return error;
@@ -1017,7 +1022,9 @@ std::string ScenarioRunner::stepCall(StepArgs& a) {
             const std::string at = fmt::format("args[{}]", i);
             if (!t.is_object() || t.size() != 1)
                 return at + ": expected one of {\"int\": n}, {\"float\": x}, {\"bool\": b}, {\"text\": s}";
-            const auto& [type, v] = *t.items().begin();
+            // The key is copied out: items() is a temporary, and a view into it would dangle.
+            const std::string type = t.begin().key();
+            const Json& v = t.begin().value();
             StepArgs value(t, type);
             if (type == "int" && v.is_number_integer()) {
                 const auto n = value.integer(type);
@@ -1288,10 +1295,10 @@ void ScenarioRunner::addEngineSteps() {
         // Counted out before it starts, inner repeats multiplied in (rounds of no step still take time), so
         // a run that cannot finish is refused instead of printing a million lines first.
         const std::int64_t each = std::max<std::int64_t>(1, innerStepCount(*steps));
-        if (static_cast<double>(*n) * static_cast<double>(each) > static_cast<double>(kMaxInnerSteps))
+        if (static_cast<double>(*n) * static_cast<double>(each) > static_cast<double>(r.m_maxInnerSteps))
             return fmt::format("repeat: {} rounds of {}{} inner step(s) is more than the {} one step may run",
-                               *n, each > kMaxInnerSteps ? "over " : "", std::min(each, kMaxInnerSteps),
-                               kMaxInnerSteps);
+                               *n, each > r.m_maxInnerSteps ? "over " : "", std::min(each, r.m_maxInnerSteps),
+                               r.m_maxInnerSteps);
         for (int i = 0; i < *n; ++i)
             for (std::size_t k = 0; k < steps->size(); ++k)
                 if (std::string error = r.runStep((*steps)[k]); !error.empty())

@@ -119,6 +119,8 @@ public:
     std::string runStep(const Json& step);
     // While quiet, successful expectations print nothing (until polls them).
     bool quiet() const { return m_quiet; }
+    // Lower budgets for a fuzzer, which must spend its time on inputs rather than frames.
+    void limitSteps(std::int64_t framesPerStep, std::int64_t innerSteps);
     // Frames the current top-level step may still run (kMaxStepFrames in all, inner steps included).
     std::int64_t framesLeft() const;
     // Advances one frame if the step's budget allows; otherwise an error "field: ..." naming the limit.
@@ -181,6 +183,8 @@ private:
     std::size_t m_stepIndex = 0;
     std::int64_t m_stepFirstFrame = 0;
     std::int64_t m_innerSteps = 0;
+    std::int64_t m_maxStepFrames = kMaxStepFrames;
+    std::int64_t m_maxInnerSteps = kMaxInnerSteps;
     bool m_quiet = false;
 };
 
