@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Soak: tools/soak.sh HOURS [SEED]. Under the sanitizer build (cmake --preset asan) it plays every scenario
-# of content/scenarios once with a random seed, then plays levels for HOURS of game time in one process:
-# rounds of 60 s, each a random level with random player input (punch, kick, fly, web, speed buttons,
+# of content/scenarios once with a random seed, then plays levels for HOURS of play in one process (frames
+# of 1/60 s; the game clock runs slower in slow motion and stops on a level's end panel): rounds of 60 s,
+# each a random level with random player input (punch, kick, fly, web, speed buttons,
 # joystick touches). After every round it reads the entity and physics-body counts and the process's
 # memory; it fails on a sanitizer report, a failed step, counts that keep growing, or memory after warm-up
 # (the first fifth of the rounds) more than 5 % above its level then. Prints the figures.
@@ -25,7 +26,7 @@ scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
 export ASAN_OPTIONS="${ASAN_OPTIONS:-halt_on_error=1:abort_on_error=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}"
-echo "soak: seed $seed, $hours h of game time"
+echo "soak: seed $seed, $hours h of play"
 
 # Every scenario with a random seed: a sanitizer report or a crash fails the soak; an expectation that
 # depends on the seed (exit 1) is reported, not fatal.
@@ -50,7 +51,7 @@ for path in sorted(glob.glob("content/scenarios/*.json")):
 sys.exit(1 if bad else 0)
 PY
 
-# Levels for HOURS of game time in one process.
+# Levels for HOURS of play in one process.
 python3 - "$game" "$scratch" "$seed" "$hours" <<'PY'
 import json, os, random, subprocess, sys, time
 game, scratch, seed, hours = sys.argv[1], sys.argv[2], int(sys.argv[3]), float(sys.argv[4])
@@ -129,7 +130,8 @@ second_half = after[len(after) // 2:]
 ent_max1, ent_max2 = max(s[1] for s in first_half), max(s[1] for s in second_half)
 body_max1, body_max2 = max(s[2] for s in first_half), max(s[2] for s in second_half)
 game_hours = samples[-1][0] / 3600
-print(f"soak: {rounds} rounds, {game_hours:.2f} h of game time in {wall:.0f} s of real time, "
+print(f"soak: {rounds} rounds, {rounds * round_seconds * 60} frames ({rounds * round_seconds / 3600:.2f} h of play, "
+      f"{game_hours:.2f} h on the game clock) in {wall:.0f} s of real time, "
       f"{failed_steps} random steps refused")
 print(f"soak: entities max {ent_max1} (first half after warm-up) / {ent_max2} (second half); "
       f"physics bodies and shapes max {body_max1} / {body_max2}")
