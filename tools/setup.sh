@@ -13,7 +13,6 @@ PACKAGES=(
   clang libclang-rt-14-dev
   help2man desktop-file-utils appstream
   sox libsox-fmt-base
-  clang libclang-rt-14-dev
 )
 
 missing=()
