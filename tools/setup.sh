@@ -10,9 +10,9 @@ PACKAGES=(
   libsdl2-dev libsdl2-mixer-dev libgles-dev libegl-dev libimgui-dev libstb-dev
   libtinygltf-dev libmeshoptimizer-dev
   xvfb xauth
-  clang libclang-rt-14-dev
   help2man desktop-file-utils appstream
   sox libsox-fmt-base
+  clang libclang-rt-14-dev
 )
 
 missing=()
