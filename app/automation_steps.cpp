@@ -84,9 +84,10 @@ std::string rewarded(StepArgs& a, engine::AdService& ads, ScenarioRunner& runner
     }
     if (*what != "complete") return "rewarded: one of show, complete, skip";
     // Watched to the end: the video closes itself after its length of real time.
-    const int limit = static_cast<int>(ads.config().showDuration * 60.f) + 10;
-    for (int i = 0; i < limit && ads.showing(); ++i)
-        runner.world().frame();
+    // Counted in doubles (a configured length cannot overflow it) and held to the step's frame budget.
+    const double limit = static_cast<double>(ads.config().showDuration) * 60.0 + 10.0;
+    for (double i = 0; i < limit && ads.showing(); ++i)
+        if (std::string e = runner.frame("rewarded"); !e.empty()) return e;
     return ads.showing() ? "rewarded: the video did not end" : std::string();
 }
 
@@ -104,7 +105,9 @@ std::string expectAds(StepArgs& a, engine::AdService& ads, ScenarioRunner& runne
         for (const auto& [key, value] : (*expected)[i].items())
             if (!actual[i].contains(key) || actual[i][key] != value) same = false;
     }
-    if (!same) return fmt::format("expectAds: expected {}, got {}", expected->dump(), actual.dump());
+    if (!same)
+        return fmt::format("expectAds: expected {}, got {}", ScenarioRunner::excerpt(*expected, 2000),
+                           ScenarioRunner::excerpt(actual, 2000));
     runner.emit({{"expectAds", actual}, {"ok", true}});
     return {};
 }

@@ -31,6 +31,9 @@ for scenario in content/scenarios/*.json; do
   "$game" --scenario "$scenario" --prefs "$prefs/$(basename "$scenario" .json).sqlite" > "$prefs/out.jsonl" || {
     cat "$prefs/out.jsonl"; echo "scenario failed: $scenario"; exit 1; }
 done
+# Golden runs: three levels' state hashes at fixed frames match the committed ones (after a deliberate
+# change: bash tools/update_golden.sh, then commit the new hashes).
+GAME="$game" bash tools/update_golden.sh --check
 
 # The Debian package, unpacked into a scratch root and played from another folder; its files validated.
 bash tools/test_package.sh

@@ -9,13 +9,102 @@
 
 #include <fmt/format.h>
 
+#include <cfloat>
+#include <climits>
 #include <cmath>
 #include <fstream>
-#include <sstream>
 
 namespace engine {
 
 namespace {
+
+// JSON text for a printed line or a message: bytes that are not UTF-8 (a file name, what the parser
+// last read) are replaced, never thrown on.
+std::string jsonText(const Json& j) {
+    return j.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+std::string excerpt(const Json& j, std::size_t maxChars = 120) {
+    return ScenarioRunner::excerpt(j, maxChars);
+}
+
+// The step as its error line repeats it: whole when short, else an excerpt.
+Json stepEcho(const Json& step) {
+    constexpr std::size_t kMaxChars = 400;
+    if (jsonText(step).size() <= kMaxChars) return step;
+    return excerpt(step);
+}
+
+void printLine(std::ostream& out, const Json& line) {
+    out << jsonText(line) << '\n';
+    out.flush();
+}
+
+bool fitsFloat(double v) {
+    return std::isfinite(v) && std::abs(v) <= static_cast<double>(FLT_MAX);
+}
+
+// Nesting is checked on the text before it is parsed, so no reader, printer or destructor walks a value
+// 100,000 levels deep. The error names the step (an element of the top-level list) and the line.
+std::string nestingError(std::string_view text) {
+    int depth = 0;
+    bool inString = false;
+    bool escaped = false;
+    std::size_t line = 1;
+    std::size_t step = 0;
+    for (const char c : text) {
+        if (c == '\n') ++line;
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > kMaxScenarioDepth)
+                return fmt::format("{}nesting: lists and objects deeper than {} levels (line {})",
+                                   depth > 2 ? fmt::format("step {}: ", step) : "", kMaxScenarioDepth, line);
+        } else if (c == ']' || c == '}') {
+            --depth;
+        } else if (c == ',' && depth == 2) {
+            ++step;
+        }
+    }
+    return {};
+}
+
+// Steps a list runs, repeats multiplied out, saturating past kMaxInnerSteps (the walk stays short too).
+std::int64_t innerStepCount(const Json& steps) {
+    std::int64_t total = 0;
+    for (const Json& step : steps) {
+        std::int64_t cost = 1;
+        if (step.is_object() && step.contains("repeat") && step["repeat"].is_number_unsigned() &&
+            step.contains("steps") && step["steps"].is_array()) {
+            const auto rounds =
+                std::min<std::uint64_t>(step["repeat"].get<std::uint64_t>(), kMaxInnerSteps + 1);
+            const std::int64_t inner = std::max<std::int64_t>(1, innerStepCount(step["steps"]));
+            cost += static_cast<std::int64_t>(rounds) * inner;
+        }
+        total = std::min(total + cost, kMaxInnerSteps + 1);
+        if (total > kMaxInnerSteps) break;
+    }
+    return total;
+}
+
+// "[json.exception.parse_error.101] parse error at line 1..." without the library's prefix.
+std::string parseMessage(const char* what) {
+    std::string text = what;
+    if (text.starts_with("[json.exception.")) {
+        const auto close = text.find("] ");
+        if (close != std::string::npos) text.erase(0, close + 2);
+    }
+    return text;
+}
 
 Json placementOf(const Entity& e) {
     const Transform t = e.transform();
@@ -85,10 +174,11 @@ std::string walkValue(Json& value, const std::string& path) {
             const std::string digits = path.substr(at + 1, close - at - 1);
             if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos)
                 return fmt::format("\"[{}]\" is not an index", digits);
-            const std::size_t index = std::stoul(digits);
-            if (!value.is_array()) return fmt::format("[{}]: the value is not a list", index);
+            if (!value.is_array()) return fmt::format("[{}]: the value is not a list", digits);
+            // Too many digits for any list: said so before the number is converted (it would overflow).
+            const std::size_t index = digits.size() > 9 ? SIZE_MAX : std::stoul(digits);
             if (index >= value.size())
-                return fmt::format("index {} is outside the list of {}", index, value.size());
+                return fmt::format("index {} is outside the list of {}", digits, value.size());
             Json element = value[index];
             value = std::move(element);
             at = close + 1;
@@ -127,21 +217,26 @@ struct DuplicateKeyFinder {
     std::vector<Frame> frames;
     std::string error;
 
-    std::string where(const std::string& key) const {
+    // "step N: field.path" of the frames before `end`, then `key`.
+    std::string where(const std::string& key, std::size_t end) const {
         // frames[0] is the scenario, frames[1] its "steps" list when the key sits inside a step.
         std::string place;
         std::size_t from = 0;
-        if (frames.size() >= 3 && frames[0].key == "steps" && !frames[1].object) {
-            place = fmt::format("step {}: ", frames[1].index);
+        if (frames.size() >= 2 && frames[0].key == "steps" && !frames[1].object) {
+            place = fmt::format("step {}", std::max(frames[1].index, 0));
             from = 2;
         }
         std::string field;
-        for (std::size_t i = from; i + 1 < frames.size(); ++i)
+        for (std::size_t i = from; i < end && i < frames.size(); ++i)
             field += frames[i].object ? (field.empty() ? "" : ".") + frames[i].key
                                       : fmt::format("[{}]", frames[i].index);
-        field += (field.empty() ? "" : ".") + key;
-        return place + field;
+        if (!key.empty()) field += (field.empty() ? "" : ".") + key;
+        if (place.empty() || field.empty()) return place + field;
+        return place + ": " + field;
     }
+    std::string where(const std::string& key) const { return where(key, frames.size() - 1); }
+    // Where the parser stopped, as far as it got.
+    std::string position() const { return where({}, frames.size()); }
 
     bool operator()(int, nlohmann::json::parse_event_t event, nlohmann::json& parsed) {
         using E = nlohmann::json::parse_event_t;
@@ -212,6 +307,13 @@ std::optional<int> StepArgs::integer(std::string_view key, bool required) {
         wrongType(key, "a whole number");
         return std::nullopt;
     }
+    const bool fits = j->is_number_unsigned()
+                          ? j->get<std::uint64_t>() <= INT_MAX
+                          : j->get<std::int64_t>() >= INT_MIN && j->get<std::int64_t>() <= INT_MAX;
+    if (!fits) {
+        fail(key, fmt::format("{} does not fit a whole number of {}..{}", excerpt(*j), INT_MIN, INT_MAX));
+        return std::nullopt;
+    }
     return j->get<int>();
 }
 
@@ -220,6 +322,10 @@ std::optional<double> StepArgs::number(std::string_view key, bool required) {
     if (!j) return std::nullopt;
     if (!j->is_number()) {
         wrongType(key, "a number");
+        return std::nullopt;
+    }
+    if (!fitsFloat(j->get<double>())) {
+        fail(key, fmt::format("{} is too large (a number here fits a float)", excerpt(*j)));
         return std::nullopt;
     }
     return j->get<double>();
@@ -262,9 +368,9 @@ std::optional<std::vector<double>> StepArgs::numbers(std::string_view key, std::
     if (!j) return std::nullopt;
     bool ok = j->is_array() && j->size() == count;
     for (std::size_t i = 0; ok && i < count; ++i)
-        ok = (*j)[i].is_number();
+        ok = (*j)[i].is_number() && fitsFloat((*j)[i].get<double>());
     if (!ok) {
-        fail(key, fmt::format("expected a list of {} numbers, got {}", count, j->dump()));
+        fail(key, fmt::format("expected a list of {} numbers that fit a float, got {}", count, excerpt(*j)));
         return std::nullopt;
     }
     std::vector<double> out;
@@ -327,8 +433,23 @@ void ScenarioRunner::emit(Json line) {
     if (m_quiet) return;
     line["frame"] = m_world.time().frameCount();
     line["time"] = std::round(m_world.time().timeAsDouble() * 1e6) / 1e6;
-    m_out << line.dump() << '\n';
-    m_out.flush();
+    printLine(m_out, line);
+}
+
+void ScenarioRunner::limitSteps(std::int64_t framesPerStep, std::int64_t innerSteps) {
+    m_maxStepFrames = std::min(framesPerStep, kMaxStepFrames);
+    m_maxInnerSteps = std::min(innerSteps, kMaxInnerSteps);
+}
+
+std::int64_t ScenarioRunner::framesLeft() const {
+    return m_maxStepFrames - (m_world.time().frameCount() - m_stepFirstFrame);
+}
+
+std::string ScenarioRunner::frame(std::string_view field) {
+    if (framesLeft() <= 0)
+        return fmt::format("{}: the step reached the {} frames one step may run", field, m_maxStepFrames);
+    m_world.frame();
+    return {};
 }
 
 Entity ScenarioRunner::findAny(std::string_view path) const {
@@ -377,57 +498,89 @@ const std::vector<ScenarioRunner::ProbeCall>* ScenarioRunner::probeOf(Entity e) 
     return it == m_probes.end() ? nullptr : &it->second;
 }
 
+std::string ScenarioRunner::excerpt(const Json& value, std::size_t maxChars) {
+    std::string text = jsonText(value);
+    if (text.size() > maxChars) {
+        text.resize(maxChars);
+        text += "...";
+    }
+    return text;
+}
+
 int ScenarioRunner::runFile(const std::string& path) {
-    std::ifstream in(path);
+    std::ifstream in(path, std::ios::binary);
     if (!in) {
-        m_out << Json{{"error", fmt::format("{}: cannot read", path)}}.dump() << '\n';
+        printLine(m_out, {{"error", fmt::format("{}: cannot read", path)}});
         return 2;
     }
-    std::stringstream text;
-    text << in.rdbuf();
+    // Read at most one byte past the limit: a file naming /dev/zero stops there too.
+    std::string text(kMaxScenarioBytes + 1, '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<std::size_t>(in.gcount()));
+    if (in.bad()) {
+        printLine(m_out, {{"error", fmt::format("{}: cannot read", path)}});
+        return 2;
+    }
+    if (text.size() > kMaxScenarioBytes) {
+        printLine(m_out, {{"error", fmt::format("{}: larger than the {} MB a scenario may be", path,
+                                                kMaxScenarioBytes >> 20)}});
+        return 2;
+    }
+    return runText(text, path);
+}
+
+int ScenarioRunner::runText(std::string_view text, const std::string& file) {
+    const auto unreadable = [&](const std::string& message) {
+        printLine(m_out, {{"error", fmt::format("{}: {}", file, message)}});
+        return 2;
+    };
+    if (text.size() > kMaxScenarioBytes)
+        return unreadable(fmt::format("larger than the {} MB a scenario may be", kMaxScenarioBytes >> 20));
+    if (std::string e = nestingError(text); !e.empty()) return unreadable(e);
     DuplicateKeyFinder finder;
-    Json scenario = Json::parse(text.str(), std::ref(finder), false);
-    if (scenario.is_discarded()) {
-        m_out << Json{{"error", fmt::format("{}: not valid JSON", path)}}.dump() << '\n';
-        return 2;
+    Json scenario;
+    try {
+        scenario = Json::parse(text.begin(), text.end(), std::ref(finder));
+    } catch (const Json::exception& e) {
+        // Where the parser stopped names the step and field: "step 3: frames: number overflow ...".
+        const std::string at = finder.position();
+        return unreadable(
+            fmt::format("{}not valid JSON: {}", at.empty() ? "" : at + ": ", parseMessage(e.what())));
     }
-    if (!finder.error.empty()) {
-        m_out << Json{{"error", fmt::format("{}: {}", path, finder.error)}}.dump() << '\n';
-        return 2;
-    }
-    return run(scenario, path);
+    if (!finder.error.empty()) return unreadable(finder.error);
+    return run(scenario, file);
 }
 
 int ScenarioRunner::run(const Json& scenario, const std::string& file) {
     m_file = file;
-    if (!scenario.is_object() || !scenario.contains("steps") || !scenario["steps"].is_array()) {
-        m_out << Json{{"error", fmt::format("{}: a scenario is {{\"steps\": [...]}}", file)}}.dump() << '\n';
+    const auto unreadable = [&](const std::string& message) {
+        printLine(m_out, {{"error", fmt::format("{}: {}", file, message)}});
         return 2;
-    }
+    };
+    if (!scenario.is_object() || !scenario.contains("steps") || !scenario["steps"].is_array())
+        return unreadable("a scenario is {\"seed\": N, \"steps\": [...]}");
     for (const auto& [key, value] : scenario.items())
-        if (key != "steps" && key != "seed") {
-            m_out << Json{{"error",
-                           fmt::format("{}: {}: not a key of a scenario (it takes seed, steps)", file, key)}}
-                         .dump()
-                  << '\n';
-            return 2;
-        }
+        if (key != "steps" && key != "seed")
+            return unreadable(fmt::format("{}: not a key of a scenario (it takes seed, steps)", key));
     if (scenario.contains("seed")) {
-        if (!scenario["seed"].is_number_unsigned()) {
-            m_out << Json{{"error", fmt::format("{}: seed: expected a whole number", file)}}.dump() << '\n';
-            return 2;
-        }
-        m_world.services().random.reseed(scenario["seed"].get<std::uint64_t>());
+        const Json& seed = scenario["seed"];
+        if (!seed.is_number_unsigned())
+            return unreadable(
+                fmt::format("seed: expected a whole number from 0 to {}, got {}", UINT64_MAX, excerpt(seed)));
+        m_world.services().random.reseed(seed.get<std::uint64_t>());
     }
     const Json& steps = scenario["steps"];
     for (m_stepIndex = 0; m_stepIndex < steps.size(); ++m_stepIndex) {
+        // Each top-level step has its own budget of frames and inner steps.
+        m_stepFirstFrame = m_world.time().frameCount();
+        m_innerSteps = 0;
         const std::string error = runStep(steps[m_stepIndex]);
         if (error.empty()) continue;
         ++m_failures;
         m_quiet = false;
         emit({{"step", m_stepIndex},
               {"error", fmt::format("{}: step {}: {}", file, m_stepIndex, error)},
-              {"at", steps[m_stepIndex]}});
+              {"at", stepEcho(steps[m_stepIndex])}});
     }
     m_quiet = false;
     emit({{"done", true}, {"failures", m_failures}});
@@ -445,12 +598,14 @@ std::string ScenarioRunner::stepKind(const Json& step, std::string& error) const
         }
         kind = key;
     }
-    if (kind.empty()) error = fmt::format("unknown step {}: it holds no step word", step.dump());
+    if (kind.empty()) error = fmt::format("unknown step {}: it holds no step word", excerpt(step));
     return kind;
 }
 
 std::string ScenarioRunner::runStep(const Json& step) {
     if (!step.is_object() || step.empty()) return "a step is an object";
+    if (++m_innerSteps > m_maxInnerSteps + 1)
+        return fmt::format("the step ran more than the {} inner steps one step may run", m_maxInnerSteps);
     std::string error;
     const std::string kind = stepKind(step, error);
     if (kind.empty()) return error;
@@ -670,16 +825,17 @@ std::string compare(StepArgs& a, const Json& actual, const Json* shortcut,
     if (shortcut) equals = shortcut;
     if (!equals && !less && !greater && !between) return "equals: is missing (or less, greater, between)";
     if ((less || greater || between) && !actual.is_number())
-        return fmt::format("less/greater/between: compare numbers, the value is {}", actual.dump());
+        return fmt::format("less/greater/between: compare numbers, the value is {}", excerpt(actual));
     if (equals && !jsonNear(actual, *equals, tolerance.value_or(1e-6)))
-        return fmt::format("{}: expected {}, got {}", shortcutName, equals->dump(), actual.dump());
+        return fmt::format("{}: expected {}, got {}", shortcutName, excerpt(*equals), excerpt(actual));
     const double v = actual.is_number() ? actual.get<double>() : 0.0;
-    if (less && !(v < *less)) return fmt::format("less: expected less than {}, got {}", *less, actual.dump());
+    if (less && !(v < *less))
+        return fmt::format("less: expected less than {}, got {}", *less, excerpt(actual));
     if (greater && !(v > *greater))
-        return fmt::format("greater: expected greater than {}, got {}", *greater, actual.dump());
+        return fmt::format("greater: expected greater than {}, got {}", *greater, excerpt(actual));
     if (between && !(v >= (*between)[0] && v <= (*between)[1]))
         return fmt::format("between: expected between {} and {}, got {}", (*between)[0], (*between)[1],
-                           actual.dump());
+                           excerpt(actual));
     return {};
 }
 
@@ -789,6 +945,9 @@ std::string ScenarioRunner::stepUntil(StepArgs& a) {
     const auto limit = a.integer("limit", true);
     if (std::string e = a.check(); !e.empty()) return e;
     if (*limit < 0) return "limit: must be 0 or more frames";
+    if (*limit > framesLeft())
+        return fmt::format("limit: {} frames is more than the {} one step may still run", *limit,
+                           framesLeft());
     std::string kindError;
     const std::string kind = stepKind(*inner, kindError);
     if (kind.empty()) return "until: " + kindError;
@@ -804,7 +963,7 @@ std::string ScenarioRunner::stepUntil(StepArgs& a) {
             return {};
         }
         if (frame == *limit) break;
-        m_world.frame();
+        if (std::string e = this->frame("until"); !e.empty()) return e;
     }
     return fmt::format("until: not met after {} frame(s): {}", *limit, last);
 }
@@ -814,18 +973,22 @@ std::string ScenarioRunner::stepLoad(StepArgs& a) {
     if (std::string e = a.check(); !e.empty()) return e;
     SceneManager& scenes = m_world.scenes();
     std::optional<int> index;
-    if (which->is_number_integer())
-        index = which->get<int>();
-    else if (which->is_string() && scenes.content())
+    if (which->is_number_integer()) {
+        const auto n = a.integer("load");
+        if (!n) return a.check();
+        index = *n;
+    } else if (which->is_string() && scenes.content())
         index = scenes.content()->sceneIndex(which->get<std::string>());
     else if (!which->is_string())
         return fmt::format("load: expected a scene name or index, got {}", jsonTypeName(*which));
-    if (!index) return fmt::format("load: no scene {}", which->dump());
+    if (!index) return fmt::format("load: no scene {}", excerpt(*which));
+    if (!scenes.content() || !scenes.content()->scene(*index))
+        return fmt::format("load: no scene {} in the build list", *index);
     std::vector<DataError> errors = scenes.loadNow(*index);
     for (const DataError& e : errors)
         emit({{"dataError", e.text()}});
     return errors.empty() ? std::string()
-                          : fmt::format("load: scene {} has {} problem(s)", which->dump(), errors.size());
+                          : fmt::format("load: scene {} has {} problem(s)", excerpt(*which), errors.size());
 }
 
 std::string ScenarioRunner::stepCall(StepArgs& a) {
@@ -842,6 +1005,9 @@ std::string ScenarioRunner::stepCall(StepArgs& a) {
     // Typed arguments say what they are: {"int": 3}, {"float": 3}, {"bool": true}, {"text": "3"}.
     std::vector<Arg> args;
     if (single) {
+        // Checked here first: the argument is an int or a float, and a number past either is refused.
+        if (single->is_number_integer() && !a.integer("arg")) return a.check();
+        if (single->is_number_float() && !a.number("arg")) return a.check();
         std::vector<DataError> errors;
         ReadContext ctx = readContext(errors);
         Arg arg;
@@ -856,17 +1022,24 @@ std::string ScenarioRunner::stepCall(StepArgs& a) {
             const std::string at = fmt::format("args[{}]", i);
             if (!t.is_object() || t.size() != 1)
                 return at + ": expected one of {\"int\": n}, {\"float\": x}, {\"bool\": b}, {\"text\": s}";
-            const auto& [type, v] = *t.items().begin();
-            if (type == "int" && v.is_number_integer())
-                args.emplace_back(v.get<int>());
-            else if (type == "float" && v.is_number())
-                args.emplace_back(v.get<float>());
-            else if (type == "bool" && v.is_boolean())
+            // The key is copied out: items() is a temporary, and a view into it would dangle.
+            const std::string type = t.begin().key();
+            const Json& v = t.begin().value();
+            StepArgs value(t, type);
+            if (type == "int" && v.is_number_integer()) {
+                const auto n = value.integer(type);
+                if (!n) return fmt::format("{}.{}", at, value.check());
+                args.emplace_back(*n);
+            } else if (type == "float" && v.is_number()) {
+                const auto x = value.number(type);
+                if (!x) return fmt::format("{}.{}", at, value.check());
+                args.emplace_back(static_cast<float>(*x));
+            } else if (type == "bool" && v.is_boolean())
                 args.emplace_back(v.get<bool>());
             else if (type == "text" && v.is_string())
                 args.emplace_back(v.get<std::string>());
             else
-                return fmt::format("{}: {} is not a value of type {}", at, v.dump(), type);
+                return fmt::format("{}: {} is not a value of type {}", at, excerpt(v), type);
         }
     }
     const Arg arg = args.empty() ? Arg{} : args.front();
@@ -911,7 +1084,7 @@ std::string ScenarioRunner::stepCreate(StepArgs& a) {
     if (data->is_string()) {
         const Content* content = m_world.scenes().content();
         const TemplateEntry* entry = content ? content->findTemplate(data->get<std::string>()) : nullptr;
-        if (!entry) return fmt::format("create: no template named {}", data->dump());
+        if (!entry) return fmt::format("create: no template named {}", excerpt(*data));
         root = &entry->root;
         file = entry->file;
     } else if (!data->is_object()) {
@@ -964,7 +1137,7 @@ std::string ScenarioRunner::stepInput(StepArgs& a) {
     const bool releaseAll = in.boolean("releaseAll").value_or(false);
     if (std::string e = in.check(); !e.empty()) return "input." + e;
     std::optional<Key> k;
-    if (key && !(k = keyOf(*key))) return fmt::format("input.key: unknown key {}", key->dump());
+    if (key && !(k = keyOf(*key))) return fmt::format("input.key: unknown key {}", excerpt(*key));
     if (axis && !axisValue) return "input.value: the axis needs a numeric value";
     std::vector<Touch> list;
     if (touches)
@@ -1045,28 +1218,59 @@ void ScenarioRunner::addEngineSteps() {
         const auto n = a.integer("frames", true);
         if (std::string e = a.check(); !e.empty()) return e;
         if (*n < 0) return "frames: must be 0 or more";
+        if (*n > r.framesLeft())
+            return fmt::format("frames: {} is more than the {} frames one step may still run", *n,
+                               r.framesLeft());
         r.world().frames(*n);
         return {};
     });
     addStep("seconds", [](StepArgs& a, R& r) -> std::string {
         const auto s = a.number("seconds", true);
         if (std::string e = a.check(); !e.empty()) return e;
-        if (*s < 0) return "seconds: must be 0 or more";
-        r.world().advanceSeconds(*s);
-        return {};
+        if (!(*s >= 0 && *s <= kMaxStepSeconds))
+            return fmt::format("seconds: {} is outside the 0..{} s one step may advance", *s,
+                               kMaxStepSeconds);
+        // Game time at the time scale, real time while paused: how many frames that takes is known before
+        // any runs, so a step that cannot finish is refused instead of stopping part way.
+        const Time& time = r.world().time();
+        const bool paused = time.timeScale() <= 0.f;
+        const std::int64_t target = secondsToNs(*s);
+        const double perFrame = static_cast<double>(kHeadlessFrameNs) * (paused ? 1.0 : time.timeScale());
+        const double needed = std::ceil(static_cast<double>(target) / perFrame);
+        if (needed > static_cast<double>(r.framesLeft()))
+            return fmt::format(
+                "seconds: {} s at time scale {} takes {:.0f} frames, more than the {} one step "
+                "may still run",
+                *s, time.timeScale(), needed, r.framesLeft());
+        const std::int64_t startGame = time.gameNs();
+        const std::int64_t startReal = time.realNs();
+        for (;;) {
+            const bool nowPaused = time.timeScale() <= 0.f;
+            const std::int64_t elapsed = nowPaused ? time.realNs() - startReal : time.gameNs() - startGame;
+            if (elapsed >= target) return {};
+            // The game may change the time scale meanwhile; the step's frame budget still holds.
+            if (std::string e = r.frame("seconds"); !e.empty())
+                return fmt::format("{} ({:.3f} of {} s passed)", e, nsToSeconds(elapsed), *s);
+        }
     });
     addStep("physicsTicks", [](StepArgs& a, R& r) -> std::string {
         const auto n = a.integer("physicsTicks", true);
         if (std::string e = a.check(); !e.empty()) return e;
         if (*n < 0) return "physicsTicks: must be 0 or more";
         Time& time = r.world().time();
+        // Two frames or more a tick (below); the whole count must fit the step's frames.
+        if (static_cast<std::int64_t>(*n) * 2 > r.framesLeft())
+            return fmt::format("physicsTicks: {} ticks take more than the {} frames one step may still run",
+                               *n, r.framesLeft());
         if (*n > 0 && time.timeScale() <= 0.f)
             return "physicsTicks: the time scale is 0, no physics tick runs";
         const std::int64_t target = time.physicsTickCount() + *n;
         // Frames short enough that none runs two ticks, so the count lands exactly.
         const auto frameNs = static_cast<std::int64_t>(kPhysicsStepNs / std::max(1.f, time.timeScale()) / 2);
-        for (int guard = 0; time.physicsTickCount() < target; ++guard) {
-            if (guard > *n * 8 + 8) return "physicsTicks: the physics ticks did not advance";
+        for (std::int64_t guard = 0; time.physicsTickCount() < target; ++guard) {
+            if (guard > std::int64_t{*n} * 8 + 8 || r.framesLeft() <= 0)
+                return fmt::format("physicsTicks: the physics ticks did not advance ({} of {} ran)",
+                                   time.physicsTickCount() - (target - *n), *n);
             r.world().frame(frameNs);
         }
         if (time.physicsTickCount() != target)
@@ -1077,6 +1281,8 @@ void ScenarioRunner::addEngineSteps() {
     addStep("timeScale", [](StepArgs& a, R& r) -> std::string {
         const auto s = a.number("timeScale", true);
         if (std::string e = a.check(); !e.empty()) return e;
+        if (!(*s >= 0 && *s <= kMaxTimeScale))
+            return fmt::format("timeScale: {} is outside 0..{}", *s, kMaxTimeScale);
         r.world().time().setTimeScale(static_cast<float>(*s));
         return {};
     });
@@ -1085,6 +1291,14 @@ void ScenarioRunner::addEngineSteps() {
         const auto n = a.integer("repeat", true);
         const Json* steps = a.array("steps", true);
         if (std::string e = a.check(); !e.empty()) return e;
+        if (*n < 0) return "repeat: must be 0 or more rounds";
+        // Counted out before it starts, inner repeats multiplied in (rounds of no step still take time), so
+        // a run that cannot finish is refused instead of printing a million lines first.
+        const std::int64_t each = std::max<std::int64_t>(1, innerStepCount(*steps));
+        if (static_cast<double>(*n) * static_cast<double>(each) > static_cast<double>(r.m_maxInnerSteps))
+            return fmt::format("repeat: {} rounds of {}{} inner step(s) is more than the {} one step may run",
+                               *n, each > r.m_maxInnerSteps ? "over " : "", std::min(each, r.m_maxInnerSteps),
+                               r.m_maxInnerSteps);
         for (int i = 0; i < *n; ++i)
             for (std::size_t k = 0; k < steps->size(); ++k)
                 if (std::string error = r.runStep((*steps)[k]); !error.empty())
@@ -1125,7 +1339,7 @@ void ScenarioRunner::addEngineSteps() {
             if (!parent->is_string())
                 return fmt::format("parent: expected a path or null, got {}", jsonTypeName(*parent));
             p = r.findAny(parent->get<std::string>());
-            if (!p) return fmt::format("parent: no entity at {}", parent->dump());
+            if (!p) return fmt::format("parent: no entity at {}", excerpt(*parent));
             if (p == e || p.transform().isChildOf(e)) return "parent: an entity cannot go under itself";
         }
         e.transform().setParent(p, keepWorld);
@@ -1220,6 +1434,8 @@ void ScenarioRunner::addEngineSteps() {
         const auto delay = a.number("delay");
         if (std::string bad = a.check(); !bad.empty()) return bad;
         if (!e) return error;
+        if (delay && !(*delay >= 0 && *delay <= kMaxStepSeconds))
+            return fmt::format("delay: {} is outside 0..{} s", *delay, kMaxStepSeconds);
         r.world().remove(e, static_cast<float>(delay.value_or(0.0)));
         return {};
     });
@@ -1278,7 +1494,12 @@ void ScenarioRunner::addEngineSteps() {
         const auto size = a.numbers("screen", 2, true);
         const auto dpi = a.number("dpi");
         if (std::string e = a.check(); !e.empty()) return e;
-        if ((*size)[0] < 1 || (*size)[1] < 1) return "screen: width and height are at least 1";
+        constexpr double kMaxPixels = 16384;
+        for (const double side : *size)
+            if (!(side >= 1 && side <= kMaxPixels && side == std::floor(side)))
+                return fmt::format("screen: width and height are whole numbers of 1..{}, got {}", kMaxPixels,
+                                   side);
+        if (dpi && !(*dpi > 0 && *dpi <= 10000)) return fmt::format("dpi: {} is outside 0..10000", *dpi);
         Screen& screen = r.world().services().screen;
         screen.width = static_cast<int>((*size)[0]);
         screen.height = static_cast<int>((*size)[1]);
@@ -1320,8 +1541,8 @@ void ScenarioRunner::addEngineSteps() {
         PreferenceStore& prefs = *r.world().services().prefs;
         const Json actual = prefs.hasKey(*name) ? Json(prefs.getInt(*name)) : Json(nullptr);
         if (actual != *equals)
-            return fmt::format("expectPref: preference {}: expected {}, got {}", *name, equals->dump(),
-                               actual.dump());
+            return fmt::format("expectPref: preference {}: expected {}, got {}", *name, excerpt(*equals),
+                               excerpt(actual));
         r.emit({{"expectPref", *name}, {"ok", true}, {"value", actual}});
         return {};
     });
@@ -1362,7 +1583,9 @@ void ScenarioRunner::addEngineSteps() {
                 else if (actual[i][key] != value)
                     same = false;
         }
-        if (!same) return fmt::format("expectCalls: expected {}, got {}", expected->dump(), actual.dump());
+        if (!same)
+            return fmt::format("expectCalls: expected {}, got {}", excerpt(*expected, 2000),
+                               excerpt(actual, 2000));
         r.emit({{"expectCalls", r.world().pathOf(e)}, {"ok", true}});
         return {};
     });
@@ -1382,7 +1605,7 @@ std::uint64_t ScenarioRunner::stateHash(World& world) {
                   {"gameNs", world.time().gameNs()},
                   {"frames", world.time().frameCount()},
                   {"random", world.services().random.state()}};
-    return hashName(state.dump());
+    return hashName(jsonText(state));
 }
 
 } // namespace engine

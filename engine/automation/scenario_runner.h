@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
@@ -21,6 +22,15 @@
 #include <vector>
 
 namespace engine {
+
+// What one scenario may ask for; docs/automation.md lists them. A value past one is refused with an
+// error naming the step and field, never clamped: a run is bounded in time and memory whatever it says.
+inline constexpr std::size_t kMaxScenarioBytes = 16u << 20;
+inline constexpr int kMaxScenarioDepth = 64;              // nested lists and objects
+inline constexpr std::int64_t kMaxStepFrames = 1'000'000; // frames one step runs, its inner steps included
+inline constexpr std::int64_t kMaxInnerSteps = 1'000'000; // inner steps one repeat or until runs
+inline constexpr double kMaxStepSeconds = 3600.0;         // seconds one step advances, or a removal waits
+inline constexpr double kMaxTimeScale = 100.0;
 
 class World;
 class Behaviour;
@@ -39,7 +49,9 @@ public:
     bool has(std::string_view key);
 
     std::optional<std::string> text(std::string_view key, bool required = false);
+    // A whole number that fits an int; 4294967297 is refused, not cut to 1.
     std::optional<int> integer(std::string_view key, bool required = false);
+    // Any number that fits a float (every step narrows to one), as a double.
     std::optional<double> number(std::string_view key, bool required = false);
     std::optional<bool> boolean(std::string_view key, bool required = false);
     const Json* any(std::string_view key, bool required = false);
@@ -87,8 +99,11 @@ public:
     // Runs every step; returns 0 when all ran and every expectation held, 1 otherwise, 2 for a
     // scenario that could not be read.
     int run(const Json& scenario, const std::string& file);
-    // Reads the file first: not JSON, or a key given twice in one object, is exit 2 naming the step.
+    // Reads the file first: not JSON, a key given twice in one object, nesting deeper than
+    // kMaxScenarioDepth or a file larger than kMaxScenarioBytes is exit 2 naming the step.
     int runFile(const std::string& path);
+    // The same for a scenario's text already in memory (file names it in messages).
+    int runText(std::string_view text, const std::string& file);
 
     World& world() { return m_world; }
     const std::string& file() const { return m_file; }
@@ -104,6 +119,15 @@ public:
     std::string runStep(const Json& step);
     // While quiet, successful expectations print nothing (until polls them).
     bool quiet() const { return m_quiet; }
+    // Lower budgets for a fuzzer, which must spend its time on inputs rather than frames.
+    void limitSteps(std::int64_t framesPerStep, std::int64_t innerSteps);
+    // Frames the current top-level step may still run (kMaxStepFrames in all, inner steps included).
+    std::int64_t framesLeft() const;
+    // Advances one frame if the step's budget allows; otherwise an error "field: ..." naming the limit.
+    std::string frame(std::string_view field);
+
+    // A value quoted in a message: UTF-8 safe, cut to maxChars, so a message never carries a huge value.
+    static std::string excerpt(const Json& value, std::size_t maxChars = 120);
 
     // A hash of the whole world state: entities, placements, fields, clocks and the random state.
     static std::uint64_t stateHash(World& world);
@@ -157,6 +181,10 @@ private:
     int m_failures = 0;
     std::string m_file;
     std::size_t m_stepIndex = 0;
+    std::int64_t m_stepFirstFrame = 0;
+    std::int64_t m_innerSteps = 0;
+    std::int64_t m_maxStepFrames = kMaxStepFrames;
+    std::int64_t m_maxInnerSteps = kMaxInnerSteps;
     bool m_quiet = false;
 };
 
