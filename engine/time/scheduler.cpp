@@ -2,7 +2,9 @@
 
 #include "engine/core/behaviour.h"
 
+#include <algorithm>
 #include <cassert>
+#include <functional>
 
 namespace engine {
 
@@ -44,6 +46,32 @@ void Scheduler::cancelTimers(const Behaviour& owner) {
             ++m_deadTimers;
         }
     // Compacting here would make removing many components quadratic; the next pass compacts.
+}
+
+namespace {
+bool among(std::span<const Behaviour* const> sortedOwners, const Behaviour* owner) {
+    return owner && std::binary_search(sortedOwners.begin(), sortedOwners.end(), owner, std::less<>{});
+}
+} // namespace
+
+void Scheduler::cancelTimers(std::span<const Behaviour* const> sortedOwners) {
+    if (sortedOwners.empty()) return;
+    for (TimerRecord& t : m_timers)
+        if (among(sortedOwners, t.owner)) {
+            t.owner = nullptr;
+            ++m_deadTimers;
+        }
+}
+
+void Scheduler::stopSequences(std::span<const Behaviour* const> sortedOwners) {
+    if (sortedOwners.empty()) return;
+    for (SequenceRecord& r : m_sequences) {
+        if (!r.handle || !among(sortedOwners, r.owner)) continue;
+        if (r.running)
+            r.stopRequested = true;
+        else
+            finish(r);
+    }
 }
 
 bool Scheduler::hasTimers(const Behaviour& owner) const {
