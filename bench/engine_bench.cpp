@@ -363,11 +363,15 @@ void removeWaveEngine(benchmark::State& state) {
 
 void removeWaveBaseline(benchmark::State& state) {
     // The same frame removing nothing, plus the same 1,000 removals in a world of only those: what the
-    // wave must cost if removing one enemy does not depend on how many others there are.
+    // wave must cost if removing one enemy does not depend on how many others there are. The steady
+    // world has the same turnover between frames, so its slots and lists are as mixed as the engine's.
     Wave steady(10'000);
     Wave dying(1'000);
     for (auto _ : state) {
         state.PauseTiming();
+        steady.removeEvery(10);
+        steady.world->frame(kHeadlessFrameNs);
+        steady.replace(10);
         dying.replace(1);
         state.ResumeTiming();
         steady.world->frame(kHeadlessFrameNs);

@@ -110,7 +110,9 @@ void World::runStep(Step step) {
 // --- lifecycle ------------------------------------------------------------------------------------
 
 void World::sortByOrder(std::vector<Behaviour*>& components) const {
-    std::stable_sort(components.begin(), components.end(), [this](const Behaviour* a, const Behaviour* b) {
+    // Creation numbers are unique, so the order is total and needs no stable sort (which allocates).
+    if (components.size() < 2) return;
+    std::sort(components.begin(), components.end(), [](const Behaviour* a, const Behaviour* b) {
         const std::size_t ra = a->block().info->rank;
         const std::size_t rb = b->block().info->rank;
         return ra != rb ? ra < rb : a->creationSeq() < b->creationSeq();
