@@ -86,6 +86,19 @@ struct Health : Behaviour {
     static void describe(Describe<Health>& d) { d.op("ApplyDamage", &Health::ApplyDamage); }
 };
 
+// An enemy as the game writes one: a tick, a repeating timer and a running sequence, so its removal has
+// everything to take down.
+struct Enemy : Behaviour {
+    Plain body;
+    int fired = 0;
+    void onFrameTick(float dt) { body.step(dt); }
+    void Fire() { ++fired; }
+    Sequence patrol() {
+        for (;;)
+            co_await wait(0.25);
+    }
+};
+
 struct Other : Behaviour {
     void Unrelated() {}
     static void describe(Describe<Other>& d) { d.op("Unrelated", &Other::Unrelated); }
@@ -112,6 +125,7 @@ ClassRegistry& registry() {
         reg.add<SequenceOwner>("SequenceOwner");
         reg.add<Health>("Health");
         reg.add<Other>("Other");
+        reg.add<Enemy>("Enemy");
         return reg;
     }();
     return r;
@@ -307,6 +321,65 @@ void steadyFrameAllocations(benchmark::State& state) {
     state.counters["allocs_per_frame"] = static_cast<double>(allocations) / static_cast<double>(frames);
 }
 
+// A wave of enemies dying at once: 1,000 of 10,000 removed in one frame. Between frames (untimed) the
+// wave is replaced, spread over the world's slots as deaths are, and its starts are run.
+struct Wave {
+    std::unique_ptr<World> world = std::make_unique<World>(registry());
+    std::vector<Entity> enemies;
+    explicit Wave(int count) {
+        enemies.resize(static_cast<std::size_t>(count));
+        for (Entity& e : enemies)
+            e = spawn();
+        world->frames(2);
+    }
+    Entity spawn() {
+        Entity e = world->createEntity("enemy");
+        auto& enemy = e.addComponent<Enemy>();
+        enemy.invokeRepeating(&Enemy::Fire, 0.1f, 0.1f);
+        enemy.startSequence(enemy.patrol());
+        return e;
+    }
+    void replace(std::size_t stride) {
+        for (std::size_t i = 0; i < enemies.size(); i += stride)
+            if (!enemies[i]) enemies[i] = spawn();
+        world->frame(kHeadlessFrameNs);
+    }
+    void removeEvery(std::size_t stride) {
+        for (std::size_t i = 0; i < enemies.size(); i += stride)
+            world->remove(enemies[i]);
+    }
+};
+
+void removeWaveEngine(benchmark::State& state) {
+    Wave wave(10'000);
+    for (auto _ : state) {
+        state.PauseTiming();
+        wave.replace(10);
+        state.ResumeTiming();
+        wave.removeEvery(10);
+        wave.world->frame(kHeadlessFrameNs);
+    }
+}
+
+void removeWaveBaseline(benchmark::State& state) {
+    // The same frame removing nothing, plus the same 1,000 removals in a world of only those: what the
+    // wave must cost if removing one enemy does not depend on how many others there are. The steady
+    // world has the same turnover between frames, so its slots and lists are as mixed as the engine's.
+    Wave steady(10'000);
+    Wave dying(1'000);
+    for (auto _ : state) {
+        state.PauseTiming();
+        steady.removeEvery(10);
+        steady.world->frame(kHeadlessFrameNs);
+        steady.replace(10);
+        dying.replace(1);
+        state.ResumeTiming();
+        steady.world->frame(kHeadlessFrameNs);
+        dying.removeEvery(1);
+        dying.world->frame(kHeadlessFrameNs);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -328,6 +401,8 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("Sequences1k/engine", sequencesEngine)->Arg(1'000);
     benchmark::RegisterBenchmark("Message/baseline", messageBaseline);
     benchmark::RegisterBenchmark("Message/engine", messageEngine);
+    benchmark::RegisterBenchmark("RemoveWave1kOf10k/baseline", removeWaveBaseline);
+    benchmark::RegisterBenchmark("RemoveWave1kOf10k/engine", removeWaveEngine);
     benchmark::RegisterBenchmark("SteadyFrameAllocations", steadyFrameAllocations);
 
     // Each side repeated, in a shuffled order, and the medians compared: a noisy neighbour then hits both.
@@ -345,6 +420,8 @@ int main(int argc, char** argv) {
             {"frame tick: 100k / 10k", "FrameTick100k/engine/100000", "FrameTick10k/engine/10000", 11.0},
             {"10k ticking among 100k / 10k alone", "Sparse10kIn100k/engine", "Sparse10kIn100k/baseline", 1.1},
             {"message by name / lookup and direct call", "Message/engine", "Message/baseline", 3.0},
+            {"remove 1k of 10k / steady frame + 1k removals", "RemoveWave1kOf10k/engine",
+             "RemoveWave1kOf10k/baseline", 2.0},
             {"10k timers / countdown array", "Timers10k/engine/10000", "Timers10k/baseline/10000"},
             {"1k sequences / countdown array", "Sequences1k/engine/1000", "Sequences1k/baseline/1000"},
         },

@@ -14,7 +14,24 @@
 #include <type_traits>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace engine {
+
+// Under the address sanitizer a destroyed component's slot is poisoned until it is reused, so a stale
+// pointer to it faults where it is read instead of reading whatever comes next.
+inline void poisonSlot([[maybe_unused]] void* slot, [[maybe_unused]] std::size_t size) {
+#if defined(__SANITIZE_ADDRESS__)
+    ASAN_POISON_MEMORY_REGION(slot, size);
+#endif
+}
+inline void unpoisonSlot([[maybe_unused]] void* slot, [[maybe_unused]] std::size_t size) {
+#if defined(__SANITIZE_ADDRESS__)
+    ASAN_UNPOISON_MEMORY_REGION(slot, size);
+#endif
+}
 
 class ClassInfo;
 
@@ -232,6 +249,7 @@ public:
         r.id = {typeId<T>(), index, generation};
         r.seq = seq;
         r.alive = true;
+        unpoisonSlot(address(index), sizeof(T));
         T* component = new (address(index)) T();
         // The record is found from the component's address, which needs the base at its start.
         assert(static_cast<void*>(static_cast<Behaviour*>(component)) == static_cast<void*>(component));
@@ -243,6 +261,7 @@ public:
         ComponentRecord& r = record(index);
         assert(r.alive);
         object(index)->~T();
+        poisonSlot(address(index), sizeof(T));
         r.alive = false;
         ++r.id.generation;
         m_free.push_back(index);
@@ -351,6 +370,9 @@ private:
         block.head->records = block.records.get();
         block.head->objects = block.objects();
         block.head->inverseSize = ((std::uint64_t{1} << 32) + sizeof(T) - 1) / sizeof(T);
+        // Slots not yet used are poisoned too: the sanitizer tracks 8-byte granules, so a small
+        // component's slot can only be poisoned once its neighbours in the granule are.
+        poisonSlot(block.objects(), kBlockSlots * sizeof(T));
         m_blocks.push_back(std::move(block));
     }
 

@@ -23,9 +23,11 @@ World::~World() {
     // Components go first, without their steps: the world is going away, not the game. Timers and
     // sequences go at once rather than one owner at a time.
     m_scheduler.clear();
+    std::vector<Entity> roots;
     for (std::uint32_t i = 0; i < m_entities.size(); ++i)
         if (m_entities[i].alive && !record(m_entities[i].parent))
-            destroyNow({i, m_entities[i].generation}, false);
+            roots.emplace_back(this, EntityId{i, m_entities[i].generation});
+    destroyNow(roots, false);
     m_scenes.reset();
 }
 
@@ -108,7 +110,9 @@ void World::runStep(Step step) {
 // --- lifecycle ------------------------------------------------------------------------------------
 
 void World::sortByOrder(std::vector<Behaviour*>& components) const {
-    std::stable_sort(components.begin(), components.end(), [this](const Behaviour* a, const Behaviour* b) {
+    // Creation numbers are unique, so the order is total and needs no stable sort (which allocates).
+    if (components.size() < 2) return;
+    std::sort(components.begin(), components.end(), [](const Behaviour* a, const Behaviour* b) {
         const std::size_t ra = a->block().info->rank;
         const std::size_t rb = b->block().info->rank;
         return ra != rb ? ra < rb : a->creationSeq() < b->creationSeq();
@@ -138,8 +142,14 @@ void World::deactivationBatch(std::vector<Behaviour*>& batch) {
     for (Behaviour* c : batch)
         if (c->record().enabledNow) disableOne(*c);
     // Sequences end with their entity's deactivation; timers keep going until cancelled or removed.
+    // One pass over the sequences for the whole batch (no game code runs while the list is in use).
+    m_sequenceOwners.clear();
     for (Behaviour* c : batch)
-        if (c->record().sequenceCount) m_scheduler.stopSequences(*c);
+        if (c->record().sequenceCount) m_sequenceOwners.push_back(c);
+    if (m_sequenceOwners.empty()) return;
+    std::sort(m_sequenceOwners.begin(), m_sequenceOwners.end(), std::less<>{});
+    m_scheduler.stopSequences(m_sequenceOwners);
+    m_sequenceOwners.clear();
 }
 
 void World::enableOne(Behaviour& c) {
@@ -182,6 +192,7 @@ void World::setComponentEnabled(Behaviour& c, bool enabled) {
     ComponentRecord& state = c.record();
     if (state.enabled == enabled) return;
     state.enabled = enabled;
+    if (state.removing && enabled) return; // it is going: its flag is kept, it does not run again
     const EntityRecord* r = record(c.entity().id());
     if (!r || r->staged || !r->activeInHierarchy) return;
     if (enabled) {
@@ -238,6 +249,16 @@ Entity World::createEntity(std::string name, Entity parent) {
         p->children.push_back(id);
     }
     EntityRecord& self = m_entities[index]; // children.push_back cannot move m_entities, but be explicit
+    if (p && p->dying) {
+        // Godot refuses a child for a node leaving the tree; an orphan root left behind would be worse,
+        // so the child never runs and goes with its parent. Debris is spawned at the root instead.
+        self.dying = self.bornDying = true;
+        self.activeInHierarchy = false;
+        log().write(fmt::format("{}: child \"{}\" added while the entity is being removed: it goes with it "
+                                "(spawn it at the root, at the entity's pose, to keep it)",
+                                pathOf(parent), self.name));
+        return {this, id};
+    }
     self.activeInHierarchy = !self.staged && (!p || p->activeInHierarchy);
     return {this, id};
 }
@@ -248,6 +269,15 @@ Behaviour* World::addComponent(Entity entity, const ClassInfo& info) {
     if (!r) return nullptr;
     Behaviour* c = m_pools[info.type]->create(*this, entity.id(), m_nextSeq++);
     r->components.push_back(c);
+    if (r->dying) {
+        // The entity's removal steps have run: the component never runs and goes with it.
+        c->record().removing = true;
+        if (!r->bornDying)
+            log().write(
+                fmt::format("{}: component {} added while the entity is being removed: it goes with it",
+                            pathOf(entity), info.name));
+        return c;
+    }
     if (!r->staged && r->activeInHierarchy) {
         std::vector<Behaviour*> one{c};
         activationBatch(one);
@@ -267,7 +297,7 @@ const ClassInfo& World::classOf(const Behaviour& component) const {
 void World::refreshActive(EntityId id, std::vector<Behaviour*>& turnedOn,
                           std::vector<Behaviour*>& turnedOff) {
     EntityRecord* r = record(id);
-    if (!r || r->staged) return;
+    if (!r || r->staged || r->dying) return; // a dying tree's steps are the removal's to run
     const EntityRecord* p = record(r->parent);
     const bool now = r->activeSelf && (!p || p->activeInHierarchy);
     if (now != r->activeInHierarchy) {
@@ -301,6 +331,13 @@ void World::detachFromParent(EntityId id) {
 void World::setParent(EntityId child, EntityId parent, bool keepWorld) {
     EntityRecord* r = record(child);
     if (!r) return;
+    if (r->dying || dying(parent)) {
+        log().write(fmt::format("{}: re-parent under {} refused: {} being removed",
+                                pathOf(Entity(this, child)),
+                                record(parent) ? pathOf(Entity(this, parent)) : std::string("the root"),
+                                r->dying ? "it is" : "the new parent is"));
+        return;
+    }
     const Transform t(Entity(this, child));
     const Vec3 position = t.position();
     const Quat rotation = t.rotation();
@@ -420,10 +457,16 @@ std::vector<Entity> World::findAllWithTag(std::string_view tag) const {
 }
 
 // --- removal --------------------------------------------------------------------------------------
+//
+// A removal runs in two halves. beginRemoval marks a tree dying and runs its steps (onDisable, then
+// onRemove, in execution order); those steps may do anything, and what they ask of a dying entity is
+// refused or goes with it. finishRemovals then re-reads every tree (a step may have added to it) and
+// destroys it all without running game code in between, so no start, tick or timer can reach a
+// destroyed component, and one pass over the scheduler serves a whole wave.
 
 void World::remove(Entity entity, float delay) {
     EntityRecord* r = record(entity.id());
-    if (!r) return;
+    if (!r || r->dying) return; // already going, in this sweep
     const std::int64_t due = m_time.gameNs() + secondsToNs(delay > 0.f ? delay : 0.f);
     if (r->removalQueued) {
         r->removeAtNs = std::min(r->removeAtNs, due);
@@ -440,8 +483,14 @@ void World::remove(Behaviour& component) {
     m_componentRemovals.push_back(&component);
 }
 
+bool World::dying(EntityId id) const {
+    const EntityRecord* r = record(id);
+    return r && r->dying;
+}
+
 void World::sweepRemovals() {
-    for (int round = 0; round < 16; ++round) {
+    constexpr int kRounds = 16; // removal steps that keep asking for more removals
+    for (int round = 0; round < kRounds; ++round) {
         m_dueRemovals.clear();
         const std::int64_t now = m_time.gameNs();
         std::erase_if(m_removals, [&](const EntityId& id) {
@@ -452,13 +501,29 @@ void World::sweepRemovals() {
             return true;
         });
         if (m_dueRemovals.empty() && m_componentRemovals.empty()) return;
+        // Every step of the round first, then every destruction: a step can still read anything that
+        // goes with it, and what it asks for more goes in the next round.
+        ++m_removalDepth;
         for (const EntityId id : m_dueRemovals)
-            if (record(id)) destroyNow(id, true);
-        std::vector<Behaviour*> components;
-        components.swap(m_componentRemovals);
-        for (Behaviour* c : components)
-            destroyComponentNow(*c, true);
+            if (record(id) && !dying(id)) beginRemoval(id, true);
+        m_removedComponents.clear();
+        m_removedComponents.swap(m_componentRemovals);
+        for (Behaviour* c : m_removedComponents) {
+            if (dying(c->record().entity)) continue; // its entity's removal ran its steps
+            if (c->record().enabledNow) disableOne(*c);
+            if (c->record().created) c->runHook<&ComponentHooks::onRemove>();
+        }
+        finishRemovals();
+        --m_removalDepth;
     }
+    const std::int64_t now = m_time.gameNs();
+    const bool due = std::any_of(m_removals.begin(), m_removals.end(), [&](const EntityId& id) {
+        const EntityRecord* r = record(id);
+        return r && r->removeAtNs <= now;
+    });
+    if (due || !m_componentRemovals.empty())
+        log().write(fmt::format(
+            "Removals still asked for after {} rounds of one sweep: the rest go next frame", kRounds));
 }
 
 void World::collectSubtree(EntityId id, std::vector<EntityId>& out) const {
@@ -469,36 +534,88 @@ void World::collectSubtree(EntityId id, std::vector<EntityId>& out) const {
         collectSubtree(child, out);
 }
 
-void World::destroyNow(EntityId id, bool runLifecycle) {
-    std::vector<EntityId> subtree;
-    collectSubtree(id, subtree);
-    std::vector<Behaviour*> components;
-    for (const EntityId e : subtree)
-        for (Behaviour* c : record(e)->components)
-            components.push_back(c);
-    for (Behaviour* c : components)
+void World::markDying(EntityId id) {
+    EntityRecord* r = record(id);
+    if (!r || r->dying) return; // a subtree whose own removal began earlier in this sweep
+    r->dying = true;
+    for (Behaviour* c : r->components) {
         c->record().removing = true;
-    if (runLifecycle) {
-        sortByOrder(components);
-        for (Behaviour* c : components)
-            if (c->record().enabledNow) disableOne(*c);
-        for (Behaviour* c : components)
-            if (c->record().created) c->runHook<&ComponentHooks::onRemove>();
+        m_hookBatch.push_back(c);
     }
-    detachFromParent(id);
-    for (Behaviour* c : components) {
-        if (c->record().enabledNow) {
-            c->record().enabledNow = false;
-            if (c->record().started) m_pools[c->type()]->leaveTicks(c);
+    for (const EntityId child : r->children)
+        markDying(child);
+}
+
+void World::beginRemoval(EntityId root, bool runLifecycle) {
+    m_hookBatch.clear();
+    markDying(root);
+    m_dyingRoots.push_back(root);
+    if (!runLifecycle) return;
+    // Held apart while the steps run: a step that reaches another removal must not reuse this list.
+    std::vector<Behaviour*> batch;
+    batch.swap(m_hookBatch);
+    sortByOrder(batch);
+    for (Behaviour* c : batch)
+        if (c->record().enabledNow) disableOne(*c);
+    for (Behaviour* c : batch)
+        if (c->record().created) c->runHook<&ComponentHooks::onRemove>();
+    batch.clear();
+    m_hookBatch.swap(batch);
+}
+
+void World::finishRemovals() {
+    // Re-read the trees now that their steps have run: they may have gained components or children.
+    m_retiredEntities.clear();
+    for (const EntityId root : m_dyingRoots) {
+        const EntityRecord* r = record(root);
+        if (!r || dying(r->parent)) continue; // in its parent's tree
+        collectSubtree(root, m_retiredEntities);
+        detachFromParent(root);
+    }
+    m_dyingRoots.clear();
+    std::erase_if(m_removedComponents, [this](const Behaviour* c) { return dying(c->record().entity); });
+
+    m_retiring.clear();
+    m_retiringOwners.clear();
+    bool startsQueued = false;
+    const auto retire = [&](Behaviour* c) {
+        ComponentRecord& state = c->record();
+        state.removing = true;
+        if (state.enabledNow) { // a removal without its steps: a world going away, a discarded load
+            state.enabledNow = false;
+            if (state.started) m_pools[c->type()]->leaveTicks(c);
         }
-        if (c->record().timerCount) m_scheduler.cancelTimers(*c);
-        if (c->record().sequenceCount) m_scheduler.stopSequences(*c);
-        if (c->record().startQueued) std::erase(m_pendingStarts, c);
-        std::erase(m_componentRemovals, c);
-    }
-    for (const EntityId e : subtree) {
+        startsQueued |= state.startQueued;
+        if (state.timerCount || state.sequenceCount) m_retiringOwners.push_back(c);
+        m_retiring.push_back(c);
+    };
+    for (const EntityId e : m_retiredEntities)
+        for (Behaviour* c : record(e)->components)
+            retire(c);
+    for (Behaviour* c : m_removedComponents)
+        retire(c);
+    if (m_retiring.empty() && m_retiredEntities.empty()) return;
+
+    // One pass over each list that may name a component going, whatever the number going.
+    std::sort(m_retiring.begin(), m_retiring.end(), std::less<>{});
+    std::sort(m_retiringOwners.begin(), m_retiringOwners.end(), std::less<>{});
+    const auto going = [this](const Behaviour* c) {
+        return std::binary_search(m_retiring.begin(), m_retiring.end(), c, std::less<>{});
+    };
+    if (startsQueued) std::erase_if(m_pendingStarts, going);
+    if (!m_componentRemovals.empty()) std::erase_if(m_componentRemovals, going);
+    m_scheduler.cancelTimers(m_retiringOwners);
+    m_scheduler.stopSequences(m_retiringOwners);
+
+    for (const EntityId e : m_retiredEntities)
         for (System* s : m_systems)
             s->entityRemoved(e);
+    for (Behaviour* c : m_removedComponents) {
+        std::erase(record(c->record().entity)->components, c);
+        m_pools[c->type()]->destroy(c->id().index);
+    }
+    m_removedComponents.clear();
+    for (const EntityId e : m_retiredEntities) {
         EntityRecord* r = record(e);
         for (Behaviour* c : r->components)
             m_pools[c->type()]->destroy(c->id().index);
@@ -511,21 +628,30 @@ void World::destroyNow(EntityId id, bool runLifecycle) {
     }
 }
 
-void World::destroyComponentNow(Behaviour& c, bool runLifecycle) {
-    EntityRecord* r = record(c.entity().id());
-    if (!r) return;
-    if (runLifecycle) {
-        if (c.record().enabledNow) disableOne(c);
-        if (c.record().created) c.runHook<&ComponentHooks::onRemove>();
-    } else if (c.record().enabledNow && c.record().started) {
-        m_pools[c.type()]->leaveTicks(&c);
+void World::destroyNow(EntityId id, bool runLifecycle) {
+    if (!record(id) || dying(id)) return;
+    if (m_removalDepth > 0) {
+        // Asked from a removal step: the sweep under way takes it in its next round.
+        remove(Entity(this, id));
+        return;
     }
-    if (c.record().timerCount) m_scheduler.cancelTimers(c);
-    if (c.record().sequenceCount) m_scheduler.stopSequences(c);
-    if (c.record().startQueued) std::erase(m_pendingStarts, &c);
-    r = record(c.entity().id());
-    std::erase(r->components, &c);
-    m_pools[c.type()]->destroy(c.id().index);
+    ++m_removalDepth;
+    beginRemoval(id, runLifecycle);
+    finishRemovals();
+    --m_removalDepth;
+}
+
+void World::destroyNow(const std::vector<Entity>& roots, bool runLifecycle) {
+    if (m_removalDepth > 0) {
+        for (const Entity& e : roots)
+            remove(e);
+        return;
+    }
+    ++m_removalDepth;
+    for (const Entity& e : roots)
+        if (record(e.id()) && !dying(e.id())) beginRemoval(e.id(), runLifecycle);
+    finishRemovals();
+    --m_removalDepth;
 }
 
 // --- staging --------------------------------------------------------------------------------------
@@ -546,8 +672,7 @@ void World::commitStaged(const std::vector<Entity>& roots) {
 }
 
 void World::discardStaged(const std::vector<Entity>& roots) {
-    for (const Entity& root : roots)
-        if (record(root.id())) destroyNow(root.id(), false);
+    destroyNow(roots, false);
 }
 
 // --- messages -------------------------------------------------------------------------------------

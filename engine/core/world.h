@@ -74,7 +74,9 @@ public:
     // --- entities --------------------------------------------------------------------------------
     Entity createEntity(std::string name, Entity parent = {});
     // Marks for removal at the end of this frame, or `delay` seconds of game time from now; the
-    // earliest request wins. Children go with their parent.
+    // earliest request wins. Children go with their parent. The sweep first runs the removal steps
+    // (onDisable, onRemove) of everything due, then destroys it all; while an entity's removal is under
+    // way, changes to its structure are refused with a log line (see docs/engine.md).
     void remove(Entity entity, float delay = 0.f);
     void remove(Behaviour& component);
     bool alive(EntityId id) const;
@@ -134,6 +136,8 @@ public:
         bool staged = false;
         bool persistent = false;
         bool removalQueued = false;
+        bool dying = false;     // its removal steps have begun: it and its subtree go in this sweep
+        bool bornDying = false; // created under a dying parent (said once, when it was created)
         std::uint8_t layer = 0;
         EntityId parent;
         std::vector<EntityId> children;
@@ -162,7 +166,11 @@ private:
     void runStep(Step step);
     void sweepRemovals();
     void destroyNow(EntityId id, bool runLifecycle);
-    void destroyComponentNow(Behaviour& c, bool runLifecycle);
+    void destroyNow(const std::vector<Entity>& roots, bool runLifecycle);
+    void beginRemoval(EntityId root, bool runLifecycle);
+    void markDying(EntityId id);
+    void finishRemovals();
+    bool dying(EntityId id) const;
     void sortByOrder(std::vector<Behaviour*>& components) const;
     void collectSubtree(EntityId id, std::vector<EntityId>& out) const;
     void detachFromParent(EntityId id);
@@ -193,6 +201,15 @@ private:
     std::vector<EntityId> m_removals;
     std::vector<EntityId> m_dueRemovals;
     std::vector<Behaviour*> m_componentRemovals;
+    // A sweep's working sets, kept between frames so a removal allocates nothing once they have grown.
+    std::vector<EntityId> m_dyingRoots;             // removals begun, not yet finished
+    std::vector<Behaviour*> m_removedComponents;    // single components whose steps have run
+    std::vector<Behaviour*> m_hookBatch;            // one tree's components, in execution order
+    std::vector<EntityId> m_retiredEntities;        // every entity of the finished trees
+    std::vector<const Behaviour*> m_retiring;       // every component going, sorted
+    std::vector<const Behaviour*> m_retiringOwners; // those with timers or sequences, sorted
+    std::vector<const Behaviour*> m_sequenceOwners; // a deactivation's owners of sequences, sorted
+    int m_removalDepth = 0;
     int m_staging = 0;
     CallObserver m_callObserver;
 };

@@ -83,10 +83,11 @@ void SceneManager::activate(int index, StagedTree& staged) {
     m_world.services().input.consumeHeld();
     std::vector<Entity> roots;
     m_world.roots(roots);
-    for (const Entity& root : roots) {
+    std::erase_if(roots, [this](const Entity& root) {
         const World::EntityRecord* r = m_world.record(root.id());
-        if (r && !r->persistent) m_world.destroyNow(root.id(), true);
-    }
+        return !r || r->persistent;
+    });
+    m_world.destroyNow(roots, true); // all at once: one pass over the timers for the whole scene
     m_activeIndex = index;
     for (const Entity& e : staged.keep)
         m_world.keepAcrossScenes(e);

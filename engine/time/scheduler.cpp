@@ -2,7 +2,10 @@
 
 #include "engine/core/behaviour.h"
 
+#include <algorithm>
+#include <array>
 #include <cassert>
+#include <functional>
 
 namespace engine {
 
@@ -44,6 +47,57 @@ void Scheduler::cancelTimers(const Behaviour& owner) {
             ++m_deadTimers;
         }
     // Compacting here would make removing many components quadratic; the next pass compacts.
+}
+
+namespace {
+// The owners of a wave, sorted, behind a bitmap of their hashes: most records belong to an owner that
+// stays, and the bitmap turns those away in a load instead of a search.
+class OwnerSet {
+public:
+    explicit OwnerSet(std::span<const Behaviour* const> sorted) : m_sorted(sorted) {
+        for (const Behaviour* owner : sorted) {
+            const std::size_t b = bit(owner);
+            m_bits[b / 64] |= std::uint64_t{1} << (b % 64);
+        }
+    }
+    bool contains(const Behaviour* owner) const {
+        if (!owner) return false;
+        const std::size_t b = bit(owner);
+        if (!((m_bits[b / 64] >> (b % 64)) & 1)) return false;
+        return std::binary_search(m_sorted.begin(), m_sorted.end(), owner, std::less<>{});
+    }
+
+private:
+    static constexpr int kLog2Bits = 15; // 4 KiB: a wave of a thousand fills 3 % of it
+    static std::size_t bit(const Behaviour* owner) {
+        const auto a = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(owner));
+        return static_cast<std::size_t>((a * 0x9E3779B97F4A7C15ull) >> (64 - kLog2Bits));
+    }
+    std::span<const Behaviour* const> m_sorted;
+    std::array<std::uint64_t, (std::size_t{1} << kLog2Bits) / 64> m_bits{};
+};
+} // namespace
+
+void Scheduler::cancelTimers(std::span<const Behaviour* const> sortedOwners) {
+    if (sortedOwners.empty() || m_timers.empty()) return;
+    const OwnerSet going(sortedOwners);
+    for (TimerRecord& t : m_timers)
+        if (going.contains(t.owner)) {
+            t.owner = nullptr;
+            ++m_deadTimers;
+        }
+}
+
+void Scheduler::stopSequences(std::span<const Behaviour* const> sortedOwners) {
+    if (sortedOwners.empty() || m_liveSequences == 0) return;
+    const OwnerSet going(sortedOwners);
+    for (SequenceRecord& r : m_sequences) {
+        if (!r.handle || !going.contains(r.owner)) continue;
+        if (r.running)
+            r.stopRequested = true;
+        else
+            finish(r);
+    }
 }
 
 bool Scheduler::hasTimers(const Behaviour& owner) const {

@@ -7,6 +7,7 @@
 #include "engine/time/time.h"
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace engine {
@@ -29,6 +30,11 @@ public:
     SequenceId startSequence(Behaviour& owner, Sequence sequence);
     void stopSequence(const Behaviour& owner, SequenceId id);
     void stopSequences(const Behaviour& owner);
+
+    // The same for many owners at once (sorted by std::less), in one pass over the records: a wave of
+    // removals costs one pass, not one per component.
+    void cancelTimers(std::span<const Behaviour* const> sortedOwners);
+    void stopSequences(std::span<const Behaviour* const> sortedOwners);
 
     // Fires the due timers, then resumes the sequences whose wait is over.
     void run();
