@@ -51,8 +51,8 @@ struct ComponentRecord {
     EntityId entity;
     ComponentId id; // its generation is the slot's, bumped when the component goes
     std::uint64_t seq = 0;
-    std::uint32_t timerCount = 0;
-    std::uint32_t sequenceCount = 0;
+    std::uint32_t timerCount = 0;    // live timers: the scheduler counts them in and out
+    std::uint32_t sequenceCount = 0; // live sequences, likewise
     bool alive = false;
     bool enabled = true;
     bool created = false;
@@ -125,12 +125,14 @@ public:
     }
     void invokeRepeating(std::string_view operation, float delay, float period);
     void cancelInvoke();
-    bool isInvoking() const;
+    bool isInvoking() const; // a timer of this component is still to fire
 
     // Runs the sequence at once up to its first wait; it then resumes between frame ticks.
     SequenceId startSequence(Sequence sequence);
     void stopSequence(SequenceId sequence);
     void stopAllSequences();
+    // Sequences of this component that have not finished or been stopped.
+    std::uint32_t sequenceCount() const { return record().sequenceCount; }
 
     std::uint64_t creationSeq() const { return record().seq; }
 
@@ -145,6 +147,7 @@ protected:
 
 private:
     friend class World;
+    friend class Scheduler;
     friend class PoolBase;
     template <class>
     friend class ComponentPool;

@@ -3,14 +3,15 @@
 #pragma once
 
 #include "engine/core/behaviour.h"
+#include "engine/core/check.h"
 
 #include <algorithm>
 #include <array>
-#include <cassert>
 #include <concepts>
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -134,10 +135,56 @@ template <class T>
 concept FamilyRoot = std::is_same_v<typename T::Family, T>; // unsatisfied, not an error, without one
 template <class T>
 std::uint32_t familyId() {
-    if constexpr (requires { typename T::Family; })
+    if constexpr (requires { typename T::Family; }) {
+        // A lookup by the Family returns this class as the Family: anything else would be read as the
+        // wrong type.
+        static_assert(std::is_base_of_v<typename T::Family, T>,
+                      "a class's Family must be the class itself or one of its bases");
+        static_assert(std::is_base_of_v<Behaviour, typename T::Family>, "a Family is a component class");
         return typeId<typename T::Family>();
-    else
+    } else {
         return typeId<T>();
+    }
+}
+
+// Whether C's member `get` names is another function than F's of that name (C declares its own, or a
+// class between them does), when both have one.
+template <class C, class F, class Get>
+constexpr bool redeclares(Get) {
+    if constexpr (requires {
+                      Get{}.template operator()<C>();
+                      Get{}.template operator()<F>();
+                  })
+        return !std::is_same_v<decltype(Get{}.template operator()<C>()),
+                               decltype(Get{}.template operator()<F>())>;
+    else
+        return false;
+}
+
+// The first step of T's Family that T hides with its own, or empty. Steps are found by name, so such a
+// step would silently switch the Family's off (its routine, its bookkeeping), where a subclass extends a
+// Family through the Family's hooks (virtual functions) instead.
+template <class T>
+constexpr std::string_view hiddenFamilyStep() {
+    if constexpr (requires { typename T::Family; }) {
+        using F = typename T::Family;
+        // clang-format off
+        if (redeclares<T, F>([]<class C>() -> decltype(&C::onCreate) { return {}; })) return "onCreate";
+        if (redeclares<T, F>([]<class C>() -> decltype(&C::onEnable) { return {}; })) return "onEnable";
+        if (redeclares<T, F>([]<class C>() -> decltype(&C::onStart) { return {}; })) return "onStart";
+        if (redeclares<T, F>([]<class C>() -> decltype(&C::onDisable) { return {}; })) return "onDisable";
+        if (redeclares<T, F>([]<class C>() -> decltype(&C::onRemove) { return {}; })) return "onRemove";
+        if (redeclares<T, F>([]<class C>() -> decltype(&C::onPhysicsTick) { return {}; })) return "onPhysicsTick";
+        if (redeclares<T, F>([]<class C>() -> decltype(&C::onFrameTick) { return {}; })) return "onFrameTick";
+        if (redeclares<T, F>([]<class C>() -> decltype(&C::onLateTick) { return {}; })) return "onLateTick";
+        if (redeclares<T, F>([]<class C>() -> decltype(&C::onGui) { return {}; })) return "onGui";
+        if (redeclares<T, F>([]<class C>() -> decltype(&C::onCollisionEnter) { return {}; })) return "onCollisionEnter";
+        if (redeclares<T, F>([]<class C>() -> decltype(&C::onCollisionExit) { return {}; })) return "onCollisionExit";
+        if (redeclares<T, F>([]<class C>() -> decltype(&C::onTriggerEnter) { return {}; })) return "onTriggerEnter";
+        if (redeclares<T, F>([]<class C>() -> decltype(&C::onTriggerExit) { return {}; })) return "onTriggerExit";
+        // clang-format on
+    }
+    return {};
 }
 // Whether a component answers a lookup by T.
 template <class T>
@@ -252,14 +299,15 @@ public:
         unpoisonSlot(address(index), sizeof(T));
         T* component = new (address(index)) T();
         // The record is found from the component's address, which needs the base at its start.
-        assert(static_cast<void*>(static_cast<Behaviour*>(component)) == static_cast<void*>(component));
+        check(static_cast<void*>(static_cast<Behaviour*>(component)) == static_cast<void*>(component),
+              "{}: Behaviour must be the first base, at the start of the object", typeName<T>());
         ++m_live;
         return component;
     }
 
     void destroy(std::uint32_t index) override {
         ComponentRecord& r = record(index);
-        assert(r.alive);
+        check(r.alive, "{} #{} destroyed twice", typeName<T>(), index);
         object(index)->~T();
         poisonSlot(address(index), sizeof(T));
         r.alive = false;

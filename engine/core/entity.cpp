@@ -297,7 +297,6 @@ bool Behaviour::isActiveAndEnabled() const {
 }
 
 void Behaviour::startTimer(const Callback& callback, float delay, float period) {
-    ++record().timerCount;
     world().scheduler().startTimer(*this, callback, delay, period);
 }
 
@@ -318,11 +317,10 @@ void Behaviour::invokeRepeating(std::string_view operation, float delay, float p
 
 void Behaviour::cancelInvoke() {
     world().scheduler().cancelTimers(*this);
-    record().timerCount = 0;
 }
 
 bool Behaviour::isInvoking() const {
-    return record().timerCount && world().scheduler().hasTimers(*this);
+    return record().timerCount != 0;
 }
 
 SequenceId Behaviour::startSequence(Sequence sequence) {
@@ -330,7 +328,6 @@ SequenceId Behaviour::startSequence(Sequence sequence) {
         world().log().write(fmt::format("Sequence not started: {} is inactive", entity().name()));
         return {};
     }
-    ++record().sequenceCount;
     return world().scheduler().startSequence(*this, std::move(sequence));
 }
 

@@ -157,6 +157,8 @@ public:
 private:
     friend class SceneManager;
     void ensurePools();
+    template <class T>
+    PoolBase* findPool(); // null for a class the registry does not know
     void activationBatch(std::vector<Behaviour*>& batch);
     void deactivationBatch(std::vector<Behaviour*>& batch);
     void refreshActive(EntityId id, std::vector<Behaviour*>& turnedOn, std::vector<Behaviour*>& turnedOff);

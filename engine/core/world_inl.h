@@ -1,24 +1,36 @@
 // Template bodies of World, Entity, Behaviour and Ref that need the full World.
 #pragma once
 
+#include "engine/core/check.h"
 #include "engine/core/world.h"
 
 #include <algorithm>
-#include <cassert>
 
 namespace engine {
 
 template <class T>
-ComponentPool<T>& World::pool() {
+PoolBase* World::findPool() {
     const std::uint32_t type = typeId<T>();
     if (type >= m_pools.size() || !m_pools[type]) ensurePools();
-    assert(type < m_pools.size() && m_pools[type] && "component class not registered");
-    return static_cast<ComponentPool<T>&>(*m_pools[type]);
+    return type < m_pools.size() ? m_pools[type].get() : nullptr;
+}
+
+template <class T>
+ComponentPool<T>& World::pool() {
+    PoolBase* found = findPool<T>();
+    check(found != nullptr, "{} is not a registered component class: register it at start-up", typeName<T>());
+    return static_cast<ComponentPool<T>&>(*found);
 }
 
 template <class T>
 T& World::addComponent(Entity entity) {
-    return static_cast<T&>(*addComponent(entity, pool<T>().info()));
+    PoolBase* found = findPool<T>();
+    check(found != nullptr, "{}: {} is not a registered component class: register it at start-up",
+          pathOf(entity), typeName<T>());
+    Behaviour* added = addComponent(entity, found->info());
+    check(added != nullptr, "{} could not be added to entity #{} (it is gone, or the log says why)",
+          found->info().name, entity.id().index);
+    return static_cast<T&>(*added);
 }
 
 template <class T>

@@ -81,11 +81,11 @@ public:
     // scene reader once every entity and field of the file is read. Reports through the context.
     std::function<void(const Behaviour&, ReadContext&)> check;
 
-    // By 64-bit hash and length, without comparing the text: a class never holds two operations with one
-    // hash (its description refuses them), and a stray name meeting one by chance is a 1 in 2^64 event.
+    // The hash picks the candidate and the text confirms it: a scene's string that happens to share a
+    // hash with an operation's name must not call that operation.
     const OperationInfo* findOperation(std::uint64_t hash, std::string_view operation) const {
         for (const OperationInfo& op : operations)
-            if (op.hash == hash && op.name.size() == operation.size()) return &op;
+            if (op.hash == hash && op.name == operation) return &op;
         return nullptr;
     }
     const OperationInfo* findOperation(std::string_view operation) const {

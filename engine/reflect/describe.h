@@ -7,13 +7,13 @@
 //   }
 #pragma once
 
+#include "engine/core/check.h"
 #include "engine/reflect/class_info.h"
 #include "engine/reflect/codec.h"
 
 #include <fmt/format.h>
 
 #include <cstring>
-#include <stdexcept>
 
 namespace engine {
 
@@ -142,13 +142,10 @@ private:
         static_assert(std::is_base_of_v<Owner, T>);
         static_assert(sizeof(Fn) <= sizeof(OperationInfo::storage));
         auto& info = static_cast<ClassInfo&>(m_info);
+        for (const OperationInfo& other : info.operations)
+            check(other.name != name, "{}: operation {} is described twice", info.name, name);
         OperationInfo op;
         op.hash = hashName(name);
-        for (const OperationInfo& other : info.operations)
-            if (other.hash == op.hash)
-                throw std::logic_error(
-                    fmt::format("{}: operations {} and {} share a hash, or {} is described twice", info.name,
-                                other.name, name, name));
         op.name = std::move(name);
         op.parameter = kind;
         op.thunk = thunk;

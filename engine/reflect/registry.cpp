@@ -1,12 +1,10 @@
 #include "engine/reflect/registry.h"
 
 #include <algorithm>
-#include <cassert>
 
 namespace engine {
 
 void ClassRegistry::index(ClassInfo& info) {
-    assert(!find(info.name) || find(info.name) == &info);
     if (info.type >= m_byType.size()) m_byType.resize(info.type + 1, nullptr);
     m_byType[info.type] = &info;
     m_ordered.clear();

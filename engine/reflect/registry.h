@@ -2,6 +2,7 @@
 // registration tricks): the engine's own, then the kits', then the game's.
 #pragma once
 
+#include "engine/core/check.h"
 #include "engine/core/component_pool.h"
 #include "engine/reflect/class_info.h"
 
@@ -55,6 +56,16 @@ namespace engine {
 template <class T>
 ClassInfo& ClassRegistry::add(std::string name, int order) {
     static_assert(std::is_base_of_v<Behaviour, T>, "components derive from Behaviour");
+    if constexpr (constexpr std::string_view hidden = hiddenFamilyStep<T>(); !hidden.empty()) {
+        using F = typename T::Family;
+        const ClassInfo* family = of<F>();
+        check(false,
+              "{} ({}) declares {}, which hides the {} of its Family {}: that step would no longer run. "
+              "Extend the Family through its hooks (virtual functions) instead.",
+              name, typeName<T>(), hidden, hidden, family ? family->name : std::string(typeName<F>()));
+    }
+    check(find(name) == nullptr, "two component classes registered as {}: {} and the earlier one", name,
+          typeName<T>());
     auto info = std::make_unique<ClassInfo>();
     info->name = std::move(name);
     info->type = typeId<T>();

@@ -1,10 +1,10 @@
 #include "engine/time/scheduler.h"
 
 #include "engine/core/behaviour.h"
+#include "engine/core/check.h"
 
 #include <algorithm>
 #include <array>
-#include <cassert>
 #include <functional>
 
 namespace engine {
@@ -13,7 +13,23 @@ Scheduler::~Scheduler() {
     clear();
 }
 
+// Each component keeps its own count of live timers and sequences, so the world asks the scheduler about
+// it only when it has some.
+std::uint32_t& Scheduler::timersOf(Behaviour& owner) {
+    return owner.record().timerCount;
+}
+std::uint32_t& Scheduler::sequencesOf(Behaviour& owner) {
+    return owner.record().sequenceCount;
+}
+void Scheduler::timerEnded(Behaviour& owner) {
+    std::uint32_t& count = timersOf(owner);
+    check(count > 0, "timer count of component #{} below zero", owner.id().index);
+    --count;
+    ++m_deadTimers;
+}
+
 void Scheduler::clear() {
+    // The owners are going away with the world, or already gone: their counts are not touched.
     for (SequenceRecord& r : m_sequences)
         if (r.handle) r.handle.destroy();
     m_sequences.clear();
@@ -33,6 +49,7 @@ void Scheduler::reserve(std::size_t timers, std::size_t sequences) {
 
 void Scheduler::startTimer(Behaviour& owner, const Callback& callback, double delay, double period) {
     const std::int64_t periodNs = period < 0 ? -1 : secondsToNs(period);
+    ++timersOf(owner);
     const std::int64_t delayNs = secondsToNs(delay < 0 ? 0 : delay);
     // A countdown started behind a paused briefing must not tick before the game runs; its later calls
     // keep their places on the period, counted from the start.
@@ -40,11 +57,12 @@ void Scheduler::startTimer(Behaviour& owner, const Callback& callback, double de
     m_timers.push_back({&owner, callback, m_time.gameNs() + delayNs, periodNs, waitsForClock});
 }
 
-void Scheduler::cancelTimers(const Behaviour& owner) {
+void Scheduler::cancelTimers(Behaviour& owner) {
+    if (timersOf(owner) == 0) return;
     for (TimerRecord& t : m_timers)
         if (t.owner == &owner) {
             t.owner = nullptr;
-            ++m_deadTimers;
+            timerEnded(owner);
         }
     // Compacting here would make removing many components quadratic; the next pass compacts.
 }
@@ -83,8 +101,9 @@ void Scheduler::cancelTimers(std::span<const Behaviour* const> sortedOwners) {
     const OwnerSet going(sortedOwners);
     for (TimerRecord& t : m_timers)
         if (going.contains(t.owner)) {
+            Behaviour& owner = *t.owner;
             t.owner = nullptr;
-            ++m_deadTimers;
+            timerEnded(owner);
         }
 }
 
@@ -98,12 +117,6 @@ void Scheduler::stopSequences(std::span<const Behaviour* const> sortedOwners) {
         else
             finish(r);
     }
-}
-
-bool Scheduler::hasTimers(const Behaviour& owner) const {
-    for (const TimerRecord& t : m_timers)
-        if (t.owner == &owner) return true;
-    return false;
 }
 
 SequenceId Scheduler::startSequence(Behaviour& owner, Sequence sequence) {
@@ -123,6 +136,7 @@ SequenceId Scheduler::startSequence(Behaviour& owner, Sequence sequence) {
     r.stopRequested = false;
     r.running = false;
     ++m_liveSequences;
+    ++sequencesOf(owner);
     m_order.push_back(index);
     const SequenceId id{index, r.generation};
     resume(index); // runs up to its first wait, as the caller expects
@@ -139,7 +153,8 @@ void Scheduler::stopSequence(const Behaviour& owner, SequenceId id) {
         finish(r);
 }
 
-void Scheduler::stopSequences(const Behaviour& owner) {
+void Scheduler::stopSequences(Behaviour& owner) {
+    if (sequencesOf(owner) == 0) return;
     for (SequenceRecord& r : m_sequences) {
         if (!r.handle || r.owner != &owner) continue;
         if (r.running)
@@ -150,6 +165,9 @@ void Scheduler::stopSequences(const Behaviour& owner) {
 }
 
 void Scheduler::finish(SequenceRecord& r) {
+    std::uint32_t& count = sequencesOf(*r.owner);
+    check(count > 0, "sequence count of component #{} below zero", r.owner->id().index);
+    --count;
     r.handle.destroy();
     r.handle = {};
     r.owner = nullptr;
@@ -211,7 +229,7 @@ void Scheduler::run() {
             const Callback callback = t.callback;
             if (t.periodNs < 0) {
                 t.owner = nullptr;
-                ++m_deadTimers;
+                timerEnded(owner);
             } else {
                 t.dueNs = t.periodNs > 0 ? t.dueNs + t.periodNs : now + 1;
             }

@@ -24,12 +24,11 @@ public:
     // A negative period fires once. A repeating timer due at once while the clock stands still (time
     // scale 0) makes its first call in the first pass after game time has moved, not in a paused one.
     void startTimer(Behaviour& owner, const Callback& callback, double delay, double period);
-    void cancelTimers(const Behaviour& owner);
-    bool hasTimers(const Behaviour& owner) const;
+    void cancelTimers(Behaviour& owner);
 
     SequenceId startSequence(Behaviour& owner, Sequence sequence);
     void stopSequence(const Behaviour& owner, SequenceId id);
-    void stopSequences(const Behaviour& owner);
+    void stopSequences(Behaviour& owner);
 
     // The same for many owners at once (sorted by std::less), in one pass over the records: a wave of
     // removals costs one pass, not one per component.
@@ -71,6 +70,9 @@ private:
         std::int64_t realNs;
     };
     static bool ready(const SequenceRecord& r, const Now& now);
+    static std::uint32_t& timersOf(Behaviour& owner);
+    static std::uint32_t& sequencesOf(Behaviour& owner);
+    void timerEnded(Behaviour& owner);
     void resume(std::size_t index);
     void finish(SequenceRecord& r);
     void compactTimers();

@@ -29,13 +29,6 @@ struct EnemyLike : Controller {};
 struct Plain : Behaviour {};
 struct PlainChild : Plain {};
 
-struct DescribedTwice : Behaviour {
-    void Hit() {}
-    static void describe(Describe<DescribedTwice>& d) {
-        d.op("Hit", &DescribedTwice::Hit).op("Hit", &DescribedTwice::Hit);
-    }
-};
-
 class Lookups : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -122,11 +115,6 @@ TEST_F(Lookups, MessagesReachEveryReceiverAndReportMissingOnes) {
     t.log.clear();
     EXPECT_EQ(bullet.sendMessage("Say", Arg(5)), 0) << "a text parameter takes no number";
     EXPECT_TRUE(t.log.contains("SendMessage Say has no receiver!"));
-}
-
-TEST(Operations, AClassDescribingOneNameTwiceIsRefused) {
-    ClassRegistry registry;
-    EXPECT_THROW(registry.add<DescribedTwice>("DescribedTwice"), std::logic_error);
 }
 
 TEST_F(Lookups, DetachingKeepsTheWorldPlacement) {

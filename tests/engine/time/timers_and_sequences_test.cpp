@@ -187,3 +187,96 @@ TEST(Time, ClocksComeFromTickCountsAndLongFramesAreClamped) {
     EXPECT_NEAR(w.time().deltaTime(), 0.25f, 1e-6f);
     EXPECT_LE(w.time().physicsTickCount() - ticksBefore, kMaxPhysicsTicksPerFrame);
 }
+
+// A component's own counts of live timers and sequences decide whether its removal asks the scheduler at
+// all, so each way a timer or sequence ends must count it out, and what is left must go with the entity.
+TEST(TimersAndSequencesCounts, FollowEveryWayTheyEnd) {
+    struct Case {
+        const char* what;
+        void (*run)(Ticking&, World&);
+        std::uint32_t timersLeft;
+        std::uint32_t sequencesLeft;
+    };
+    const Case cases[] = {
+        {"a one-shot fires",
+         [](Ticking& c, World& w) {
+             c.invoke(&Ticking::Fire, 0.1f);
+             w.advanceSeconds(0.2);
+         },
+         0, 0},
+        {"a repeating timer keeps going",
+         [](Ticking& c, World& w) {
+             c.invokeRepeating(&Ticking::Fire, 0.1f, 0.1f);
+             w.advanceSeconds(0.35);
+         },
+         1, 0},
+        {"a one-shot fired, then a repeating one",
+         [](Ticking& c, World& w) {
+             c.invoke(&Ticking::Fire, 0.f);
+             w.frame();
+             c.invokeRepeating("Fire", 0.f, 0.1f);
+             w.frame();
+         },
+         1, 0},
+        {"cancelInvoke",
+         [](Ticking& c, World&) {
+             c.invokeRepeating(&Ticking::Fire, 0.1f, 0.1f);
+             c.invoke(&Ticking::Fire, 1.f);
+             c.cancelInvoke();
+         },
+         0, 0},
+        {"a sequence runs to its end",
+         [](Ticking& c, World& w) {
+             c.gate = true;
+             c.startSequence(c.gated());
+             w.frames(3);
+         },
+         0, 0},
+        {"stopSequence of one of two",
+         [](Ticking& c, World& w) {
+             const SequenceId first = c.startSequence(c.everySecond());
+             c.startSequence(c.everySecond());
+             c.stopSequence(first);
+             w.frame();
+         },
+         0, 1},
+        {"stopAllSequences",
+         [](Ticking& c, World&) {
+             c.startSequence(c.everySecond());
+             c.startSequence(c.everySecond());
+             c.stopAllSequences();
+         },
+         0, 0},
+        {"a sequence stops itself",
+         [](Ticking& c, World& w) {
+             c.startSequence(c.stopsItself());
+             w.frame();
+         },
+         0, 0},
+        {"deactivation ends sequences, not timers",
+         [](Ticking& c, World& w) {
+             c.invokeRepeating(&Ticking::Fire, 0.1f, 0.1f);
+             c.startSequence(c.everySecond());
+             c.entity().setActive(false);
+             w.frame();
+         },
+         1, 0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        test::TestWorld t;
+        t.registry.add<Ticking>("Ticking");
+        World& w = t.make();
+        Entity e = w.createEntity("e");
+        auto& c = e.addComponent<Ticking>();
+        k.run(c, w);
+        EXPECT_EQ(c.isInvoking(), k.timersLeft > 0);
+        EXPECT_EQ(c.sequenceCount(), k.sequencesLeft);
+        EXPECT_EQ(w.scheduler().timerCount(), k.timersLeft);
+        EXPECT_EQ(w.scheduler().sequenceCount(), k.sequencesLeft);
+        w.remove(e);
+        w.advanceSeconds(1.0); // a timer left behind would fire on a destroyed component here
+        EXPECT_EQ(w.scheduler().timerCount(), 0u);
+        EXPECT_EQ(w.scheduler().sequenceCount(), 0u);
+    }
+}
