@@ -172,10 +172,12 @@ void addEngineState(ScenarioRunner& runner) {
 } // namespace
 
 // Contacts the runner asks for, delivered in the next physics step right after the ones physics found
-// (a system attached after the physics world steps after it), to both sides as physics would.
+// (its system order is just after the physics world's), to both sides as physics would.
 class GameSteps::Contacts final : public engine::System {
 public:
-    explicit Contacts(engine::World& world) : m_world(world) { world.addSystem(*this); }
+    explicit Contacts(engine::World& world) : m_world(world) {
+        world.addSystem(*this, engine::order::kScenarioContactsSystem);
+    }
     ~Contacts() override { m_world.removeSystem(*this); }
 
     struct Pending {

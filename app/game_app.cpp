@@ -216,7 +216,7 @@ int GameApp::runScenario() {
 #ifdef GAME_WINDOW
     if (m_frontEnd) {
         ScenarioView view(*m_frontEnd);
-        m_world->addSystem(view);
+        m_world->addSystem(view, engine::order::kOverlaySystem);
         const int result = runner.runFile(m_options.scenario);
         m_world->removeSystem(view);
         // The last frame again, whole: its GUI pass has run now.

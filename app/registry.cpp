@@ -3,6 +3,7 @@
 
 #include "engine/animation/register.h"
 #include "engine/audio/register.h"
+#include "engine/core/register.h"
 #include "engine/demo/register.h"
 #include "engine/navigation/register.h"
 #include "engine/physics/register.h"
@@ -14,6 +15,7 @@
 namespace game {
 
 void registerAllComponents(engine::ClassRegistry& registry) {
+    engine::registerCoreComponents(registry);
     engine::registerPhysicsComponents(registry);
     engine::registerNavigationComponents(registry);
     engine::registerUiComponents(registry);

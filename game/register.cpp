@@ -1,5 +1,6 @@
 #include "game/register.h"
 
+#include "engine/core/static_handle.h"
 #include "engine/reflect/registry.h"
 #include "game/ads/ad_components.h"
 #include "game/ads/ad_initializer.h"
@@ -38,15 +39,9 @@
 
 namespace game {
 
-namespace {
-constexpr int kSpawnerOrder = -100; // before the level manager
-constexpr int kLevelManagerOrder = 0;
-constexpr int kBackKeyOrder = -50; // an open dialog takes the back key before the scene under it
-} // namespace
-
 void registerGameComponents(engine::ClassRegistry& registry) {
-    registry.add<SpawnPrefabs>("SpawnPrefabs", kSpawnerOrder);
-    registry.add<LevelManager>("LevelManager", kLevelManagerOrder);
+    registry.add<SpawnPrefabs>("SpawnPrefabs", engine::order::kSpawners);
+    registry.add<LevelManager>("LevelManager");
     registry.add<AdInitializer>("AdInitializer");
     registry.add<GlobalEngine>("GlobalEngine");
     registry.add<LevelSelect>("LevelSelect");
@@ -84,7 +79,7 @@ void registerGameComponents(engine::ClassRegistry& registry) {
     registry.add<ActiveScripts>("ActiveScripts");
     registry.add<GuiScale>("GuiScale");
     registry.add<HideMouse>("HideMouse");
-    registry.add<BackKeyButton>("BackKeyButton", kBackKeyOrder);
+    registry.add<BackKeyButton>("BackKeyButton", engine::order::kBackKey);
     registry.add<SoundSettings>("SoundSettings");
     registry.add<TutorialStepOnButton>("TutorialStepOnButton");
     registry.add<ActivateWith>("ActivateWith");
@@ -102,6 +97,7 @@ void registerGameComponents(engine::ClassRegistry& registry) {
 }
 
 void resetGameStatics() {
+    engine::resetStaticHandles();
     GameManager::resetForNewProcess();
     Preferences::resetForNewProcess();
     GlobalEngine::resetForNewProcess();
@@ -110,7 +106,6 @@ void resetGameStatics() {
     DemageEnemy::resetForNewProcess();
     EnemyScript::resetForNewProcess();
     AdInitializer::resetForNewProcess();
-    HeroController::resetForNewProcess();
     groundtrigger::resetForNewProcess();
 }
 

@@ -8,6 +8,8 @@ class ClassRegistry;
 
 namespace game {
 void registerGameComponents(engine::ClassRegistry& registry);
-// Statics that a new process would start from; tests reset them between cases.
+// Statics back to what a new process starts from; tests reset them between cases. (Statics that hold an
+// entity or a component are StaticHandles: they forget it by themselves when their world goes, and are
+// all reset here without a list.)
 void resetGameStatics();
 } // namespace game

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Sets up, builds with warnings as errors, and runs every test: unit and integration tests, the window
-# build under Xvfb, the content check, and the scenarios in content/scenarios through the automation runner.
+# Sets up, builds with warnings as errors, and runs every test: unit and integration tests, again under
+# the address and undefined-behaviour sanitizers, the window build under Xvfb, the content check, and the
+# scenarios in content/scenarios through the automation runner.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -10,6 +11,14 @@ git ls-files '*.h' '*.cpp' ':!tests/data/**' | xargs clang-format --dry-run -Wer
 cmake --preset ci >/dev/null
 cmake --build --preset ci
 ctest --preset ci -j "$(nproc)"
+
+# The same tests under the sanitizers, so a use after free or a leak fails here. Without a display, as in
+# CI: the window runs stay with the ci build below (Mesa's driver is unloaded before the leak check, so
+# what it leaves cannot be told apart). The suppressions name system libraries only.
+cmake --preset asan >/dev/null
+cmake --build --preset asan
+LSAN_OPTIONS="suppressions=$PWD/tools/lsan.supp:print_suppressions=0" \
+  env -u DISPLAY -u WAYLAND_DISPLAY ctest --preset asan -j "$(nproc)"
 
 # The window build as a player starts it. Without a display ctest skipped these; run them on a virtual one.
 window_tests=build/ci/tests/engine/window/window_tests

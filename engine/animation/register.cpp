@@ -8,8 +8,7 @@ namespace engine {
 
 void registerAnimationComponents(ClassRegistry& registry) {
     registry.add<Animator>("Animator");
-    // After every animator has posed its frame.
-    registry.add<BoneFollower>("BoneFollower", 100);
+    registry.add<BoneFollower>("BoneFollower", order::kAfterPosing);
 }
 
 } // namespace engine

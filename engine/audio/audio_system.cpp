@@ -22,7 +22,7 @@ AudioSystem::AudioSystem(World& world, AudioOutput* output)
     m_voices.reserve(64);
     m_lastRealNs = world.time().realNs();
     m_world.services().audio = this;
-    m_world.addSystem(*this);
+    m_world.addSystem(*this, order::kAudioSystem);
 }
 
 AudioSystem::~AudioSystem() {

@@ -23,7 +23,9 @@
 //
 // A class that other component classes derive from, and that lookups should find them as (getComponent,
 // findFirst, findAll), says so with `using Family = ThatClass;`; its subclasses inherit the alias. Only
-// one level: a lookup by a subclass finds that subclass alone.
+// one level: a lookup by a subclass finds that subclass alone. A subclass extends its Family through the
+// Family's virtual hooks: as steps are found by name, one of the Family's steps declared again below it
+// would switch the Family's off, and registration refuses that.
 #pragma once
 
 #include "engine/core/entity.h"

@@ -470,23 +470,4 @@ private:
     std::size_t m_live = 0;
 };
 
-// A reference to a component that reads as unset once the component (or its entity) is removed.
-template <class T>
-class Ref {
-public:
-    Ref() = default;
-    Ref(T* component) { assign(component); }
-
-    T* get() const;
-    T* operator->() const { return get(); }
-    T& operator*() const { return *get(); }
-    explicit operator bool() const { return get() != nullptr; }
-    Entity entity() const;
-
-private:
-    void assign(T* component);
-    World* m_world = nullptr;
-    ComponentId m_id;
-};
-
 } // namespace engine

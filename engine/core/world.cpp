@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <utility>
 
 namespace engine {
 
@@ -20,6 +21,9 @@ World::World(const ClassRegistry& registry)
 }
 
 World::~World() {
+    // Statics first: nothing may reach this world through them from here on, not even a destructor.
+    for (const KeptHandle& k : std::exchange(m_keptHandles, {}))
+        k.forget(k.key);
     // Components go first, without their steps: the world is going away, not the game. Timers and
     // sequences go at once rather than one owner at a time.
     m_scheduler.clear();
@@ -49,8 +53,19 @@ void World::ensurePools() {
     m_knownClasses = m_registry.size();
 }
 
+void World::addSystem(System& system, int order) {
+    // After every system of a lower or equal order, so systems of one order keep the order they came in.
+    const auto at = std::upper_bound(m_systemOrders.begin(), m_systemOrders.end(), order);
+    const auto index = at - m_systemOrders.begin();
+    m_systemOrders.insert(at, order);
+    m_systems.insert(m_systems.begin() + index, &system);
+}
+
 void World::removeSystem(System& system) {
-    std::erase(m_systems, &system);
+    const auto at = std::find(m_systems.begin(), m_systems.end(), &system);
+    if (at == m_systems.end()) return;
+    m_systemOrders.erase(m_systemOrders.begin() + (at - m_systems.begin()));
+    m_systems.erase(at);
 }
 
 // --- the frame ------------------------------------------------------------------------------------

@@ -1,21 +1,28 @@
 // The world: every entity and component of the loaded scenes, the clocks, the scheduler and the
-// services. frame() is the one place that calls the steps, in this order:
+// services. frame() is the one place that calls the steps, in this order (classes within a step, and
+// systems, run by engine/core/execution_order.h):
 //
 //   1. input edges           (Input::beginFrame)
 //   2. clocks                (real frame clamped to 0.25 s, scaled by the time scale)
 //   3. pending starts
-//   4. physics ticks         (0..16 of 0.02 s game time; each: onPhysicsTick, systems' physics step,
-//                             then the contact events of that step)
-//   5. pending starts, frame ticks (onFrameTick), systems' frame update
+//   4. physics ticks         (0..16 of 0.02 s game time; each: onPhysicsTick, then physicsStep:
+//                             PhysicsWorld steps Bullet and delivers that step's contact events)
+//   5. pending starts, frame ticks (onFrameTick), then afterFrameTicks: NavigationWorld moves the agents,
+//                             GuiSystem reads the pointer, AdService finishes due loads and shows
 //   6. timers, then timed sequences
-//   7. late ticks            (onLateTick)
-//   8. end-of-frame removals, then a requested scene switch
-//   9. GUI pass              (onGui), then systems' overlays
+//   7. late ticks            (onLateTick), then afterLateTicks: AudioSystem updates the voices,
+//                             GuiSystem starts a new draw list
+//   8. end-of-frame removals (entityRemoved: GuiSystem), then a requested scene switch
+//                             (sceneLoaded: NavigationWorld builds the new scene's mesh)
+//   9. GUI pass              (onGui), then afterGui: AdService draws its banner and show, the scenario
+//                             view draws over everything
 // Rendering reads the world after frame() returns.
 #pragma once
 
 #include "engine/core/behaviour.h"
 #include "engine/core/component_pool.h"
+#include "engine/core/execution_order.h"
+#include "engine/core/ref.h"
 #include "engine/core/services.h"
 #include "engine/reflect/class_info.h"
 #include "engine/time/scheduler.h"
@@ -67,7 +74,8 @@ public:
     const ClassRegistry& registry() const { return m_registry; }
     SceneManager& scenes() { return *m_scenes; }
 
-    void addSystem(System& system) { m_systems.push_back(&system); }
+    // `order`: one of the system orders of engine/core/execution_order.h.
+    void addSystem(System& system, int order);
     void removeSystem(System& system);
     const std::vector<System*>& systems() const { return m_systems; }
 
@@ -95,6 +103,12 @@ public:
 
     // Keeps an entity (a root) through scene switches.
     void keepAcrossScenes(Entity entity);
+
+    // For handles kept in statics (engine/core/static_handle.h): forget(key) runs as the world goes away.
+    void keepUntilGone(void* key, void (*forget)(void*)) { m_keptHandles.push_back({key, forget}); }
+    void dropKeep(void* key) {
+        std::erase_if(m_keptHandles, [key](const KeptHandle& k) { return k.key == key; });
+    }
 
     // --- components ------------------------------------------------------------------------------
     template <class T>
@@ -187,6 +201,7 @@ private:
     Platform m_platform;
     std::unique_ptr<SceneManager> m_scenes;
     std::vector<System*> m_systems;
+    std::vector<int> m_systemOrders; // beside m_systems
 
     std::vector<EntityRecord> m_entities;
     std::vector<std::uint32_t> m_freeEntities;
@@ -212,6 +227,11 @@ private:
     std::vector<const Behaviour*> m_retiringOwners; // those with timers or sequences, sorted
     std::vector<const Behaviour*> m_sequenceOwners; // a deactivation's owners of sequences, sorted
     int m_removalDepth = 0;
+    struct KeptHandle {
+        void* key;
+        void (*forget)(void*);
+    };
+    std::vector<KeptHandle> m_keptHandles;
     int m_staging = 0;
     CallObserver m_callObserver;
 };

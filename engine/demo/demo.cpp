@@ -2,7 +2,6 @@
 #include "engine/demo/blinker.h"
 #include "engine/demo/countdown.h"
 #include "engine/demo/register.h"
-#include "engine/demo/remove_after.h"
 #include "engine/reflect/registry.h"
 #include "engine/scene/content_limits.h"
 
@@ -42,18 +41,9 @@ void Countdown::describe(Describe<Countdown>& d) {
         .field("message", &Countdown::message);
 }
 
-void RemoveAfter::onStart() {
-    world().remove(entity(), delay);
-}
-
-void RemoveAfter::describe(Describe<RemoveAfter>& d) {
-    d.field("delay", &RemoveAfter::delay);
-}
-
 void registerDemoComponents(ClassRegistry& registry) {
     registry.add<Blinker>("Blinker");
     registry.add<Countdown>("Countdown");
-    registry.add<RemoveAfter>("RemoveAfter");
 }
 
 } // namespace engine

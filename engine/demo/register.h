@@ -1,4 +1,5 @@
-// The engine's own small components, used by the sample scene and the headless demo.
+// Small components that show the engine at work in the sample scene and its scenarios: Blinker and
+// Countdown.
 #pragma once
 
 namespace engine {

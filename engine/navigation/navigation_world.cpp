@@ -90,7 +90,7 @@ NavigationWorld::NavigationWorld(World& world, NavigationSettings settings)
     : m_world(world), m_settings(settings), m_detour(std::make_unique<Detour>()) {
     m_detour->filter.setIncludeFlags(kWalkFlag);
     world.services().navigation = this;
-    world.addSystem(*this);
+    world.addSystem(*this, order::kNavigationSystem);
     std::vector<NavMeshAgent*> existing;
     world.findAll(existing);
     for (NavMeshAgent* a : existing)

@@ -29,7 +29,7 @@ struct PhysicsWorld::State {
 
 PhysicsWorld::PhysicsWorld(World& world) : m_world(world), m_state(std::make_unique<State>(world)) {
     world.services().physics = this;
-    world.addSystem(*this);
+    world.addSystem(*this, order::kPhysicsSystem);
     std::vector<RigidBody*> bodies;
     world.findAll(bodies);
     for (RigidBody* b : bodies)

@@ -2,8 +2,8 @@
 // context and leaves the field at its default, so one bad value never hides the next.
 #pragma once
 
-#include "engine/core/component_pool.h"
 #include "engine/core/entity.h"
+#include "engine/core/ref.h"
 #include "engine/math/math.h"
 #include "engine/platform/platform.h"
 #include "engine/reflect/arg.h"

@@ -4,6 +4,7 @@
 
 #include "engine/core/check.h"
 #include "engine/core/component_pool.h"
+#include "engine/core/execution_order.h"
 #include "engine/reflect/class_info.h"
 
 #include <map>
@@ -24,9 +25,10 @@ concept Describable = requires(Describe<T>& d) {
 
 class ClassRegistry {
 public:
-    // `order`: execution order of the class in every step (lower first; ties by class name).
+    // `order`: execution order of the class in every step, one of engine/core/execution_order.h (lower
+    // first; ties by class name).
     template <class T>
-    ClassInfo& add(std::string name, int order = 0);
+    ClassInfo& add(std::string name, int order = engine::order::kDefault);
 
     const ClassInfo* find(std::string_view name) const;
     const ClassInfo* byType(std::uint32_t type) const {

@@ -45,7 +45,7 @@ GuiSystem::GuiSystem(World& world) : m_world(world) {
     m_drawList.reserve(64);
     m_widgetList.reserve(128);
     m_world.services().gui = this;
-    m_world.addSystem(*this);
+    m_world.addSystem(*this, order::kGuiSystem);
 }
 
 GuiSystem::~GuiSystem() {

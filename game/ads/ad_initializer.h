@@ -4,7 +4,7 @@
 #pragma once
 
 #include "engine/core/behaviour.h"
-#include "engine/core/component_pool.h"
+#include "engine/core/static_handle.h"
 #include "kits/ads/ad_service.h"
 
 #include <functional>
@@ -16,7 +16,7 @@ class AdInitializer : public engine::Behaviour {
 public:
     using Callback = std::function<void(const engine::AdEventArgs&)>;
 
-    static inline engine::Ref<AdInitializer> instance;
+    static inline engine::StaticHandle<engine::Ref<AdInitializer>> instance;
     static inline bool isInit = false;
     static engine::BannerView& bannerView(); // created once per process
 
@@ -45,10 +45,7 @@ public:
     void OnRewardedVideoAdLoadedEvent();
 
     static void describe(engine::Describe<AdInitializer>& d);
-    static void resetForNewProcess() {
-        instance = {};
-        isInit = false;
-    }
+    static void resetForNewProcess() { isInit = false; }
 
 private:
     engine::AdMediation& service() const { return *services().ads; }

@@ -2,7 +2,7 @@
 // and reports the hero's death as a lost level before the kit's own death handling.
 #pragma once
 
-#include "engine/core/component_pool.h"
+#include "engine/core/static_handle.h"
 #include "kits/character/third_person_controller.h"
 
 namespace game {
@@ -11,12 +11,10 @@ class LevelManager;
 
 class HeroController : public kits::ThirdPersonController {
 public:
-    static inline engine::Ref<LevelManager> levelManager;
+    static inline engine::StaticHandle<engine::Ref<LevelManager>> levelManager;
 
     void onWake() override;
     void onHealthDepleted() override;
-
-    static void resetForNewProcess() { levelManager = {}; }
 };
 
 } // namespace game

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/core/behaviour.h"
+#include "engine/core/static_handle.h"
 #include "engine/reflect/asset_ref.h"
 #include "engine/ui/button.h"
 #include "engine/ui/image.h"
@@ -15,7 +16,7 @@ namespace game {
 class SpawnPrefabs : public engine::Behaviour {
 public:
     std::vector<engine::TemplateRef> players;
-    static inline engine::Entity currentPlayer;
+    static inline engine::StaticHandle<engine::Entity> currentPlayer;
     std::vector<engine::PictureRef> characterImages;
     engine::Ref<engine::Image> imageHolder;
     engine::TemplateRef groundBlast;
@@ -49,10 +50,7 @@ public:
     engine::Sequence WaitForCollider(float i);
 
     static void describe(engine::Describe<SpawnPrefabs>& d);
-    static void resetForNewProcess() {
-        currentPlayer = {};
-        hitPoint = engine::Vec3(0.f);
-    }
+    static void resetForNewProcess() { hitPoint = engine::Vec3(0.f); }
 
 private:
     void startFlight();

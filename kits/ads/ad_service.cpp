@@ -35,7 +35,7 @@ AdService::AdService(World& world, AdConfig config) : m_world(world), m_config(s
     m_queue.reserve(16);
     m_raising.reserve(16);
     m_shows.reserve(64);
-    world.addSystem(*this);
+    world.addSystem(*this, engine::order::kAdSystem);
     world.services().ads = this;
 }
 

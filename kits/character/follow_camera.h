@@ -13,7 +13,7 @@
 
 namespace kits {
 
-class FollowCamera : public engine::Behaviour {
+class FollowCamera final : public engine::Behaviour {
 public:
     engine::Entity target;
     std::string targetTag = "Player";

@@ -11,7 +11,7 @@
 
 namespace kits {
 
-class MinimapMarker : public engine::Behaviour {
+class MinimapMarker final : public engine::Behaviour {
 public:
     engine::Color color = engine::Color::white();
     engine::PictureRef icon;

@@ -24,7 +24,7 @@ struct MarkerDraw {
     float alpha = 1.f;
 };
 
-class MinimapView : public engine::Behaviour {
+class MinimapView final : public engine::Behaviour {
 public:
     engine::Entity target;         // followed
     float height = 50.f;           // of the view above the target

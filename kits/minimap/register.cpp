@@ -7,8 +7,7 @@
 namespace kits {
 
 void registerMinimapKit(engine::ClassRegistry& registry) {
-    // After everything that moves in the late tick, so the view sees this frame's placement.
-    registry.add<MinimapView>("MinimapView", 100);
+    registry.add<MinimapView>("MinimapView", engine::order::kAfterMovement);
     registry.add<MinimapMarker>("MinimapMarker");
 }
 

@@ -7,9 +7,8 @@
 namespace kits {
 
 void registerTouchKit(engine::ClassRegistry& registry) {
-    // Before the controllers that read the axes, so they see this frame's input.
-    registry.add<TouchAxes>("TouchAxes", -100);
-    registry.add<TouchButton>("TouchButton", -100);
+    registry.add<TouchAxes>("TouchAxes", engine::order::kInput);
+    registry.add<TouchButton>("TouchButton", engine::order::kInput);
 }
 
 } // namespace kits

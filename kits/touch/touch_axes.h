@@ -11,7 +11,7 @@
 
 namespace kits {
 
-class TouchAxes : public engine::Behaviour {
+class TouchAxes final : public engine::Behaviour {
 public:
     std::string horizontalAxis = "Horizontal";
     std::string verticalAxis = "Vertical";

@@ -11,7 +11,7 @@
 
 namespace kits {
 
-class TouchButton : public engine::Behaviour {
+class TouchButton final : public engine::Behaviour {
 public:
     std::string buttonName = "Fire1";
     std::string key; // a key name such as "J", read at start; empty: touch only

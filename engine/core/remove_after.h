@@ -1,4 +1,5 @@
-// Removes its entity a number of seconds of game time after it starts.
+// Removes its entity a number of seconds of game time after it starts: how a spark, a blast or a trail
+// spawned from a template cleans itself up.
 #pragma once
 
 #include "engine/core/behaviour.h"
