@@ -4,6 +4,7 @@
 
 #include "engine/core/entity.h"
 #include "engine/core/ref.h"
+#include "engine/core/static_handle.h"
 #include "engine/math/math.h"
 #include "engine/platform/platform.h"
 #include "engine/reflect/arg.h"
@@ -239,6 +240,18 @@ struct Codec<Ref<T>> {
         v = Ref<T>(c);
     }
     static Json write(const Ref<T>& v) { return v ? Json(entityPathOf(v.entity())) : Json(nullptr); }
+};
+
+// A handle kept in a static reads and writes as the handle it holds.
+template <class H>
+struct Codec<StaticHandle<H>> {
+    static std::string typeName() { return Codec<H>::typeName(); }
+    static void read(const Json& j, StaticHandle<H>& v, ReadContext& ctx) {
+        H handle;
+        Codec<H>::read(j, handle, ctx);
+        v = handle;
+    }
+    static Json write(const StaticHandle<H>& v) { return Codec<H>::write(v); }
 };
 
 template <>

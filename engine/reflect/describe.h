@@ -143,7 +143,7 @@ private:
         static_assert(sizeof(Fn) <= sizeof(OperationInfo::storage));
         auto& info = static_cast<ClassInfo&>(m_info);
         for (const OperationInfo& other : info.operations)
-            check(other.name != name, "{}: operation {} is described twice", info.name, name);
+            engine::check(other.name != name, "{}: operation {} is described twice", info.name, name);
         OperationInfo op;
         op.hash = hashName(name);
         op.name = std::move(name);

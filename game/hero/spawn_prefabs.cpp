@@ -56,7 +56,7 @@ void SpawnPrefabs::describe(engine::Describe<SpawnPrefabs>& d) {
 }
 
 void SpawnPrefabs::onCreate() {
-    currentPlayer = {};
+    currentPlayer.reset();
     const engine::TemplateRef* hero = engine::checkedAt(
         *this, "players", players, LevelSelect::selectedCharacter, "LevelSelect.selectedCharacter");
     if (!hero) return; // no hero: the level runs without one, and its menu buttons still work
