@@ -14,11 +14,11 @@ ctest --preset ci -j "$(nproc)"
 
 # The same tests under the sanitizers, so a use after free or a leak fails here. Without a display, as in
 # CI: the window runs stay with the ci build below (Mesa's driver is unloaded before the leak check, so
-# what it leaves cannot be told apart). The suppressions name system libraries only.
+# what it leaves cannot be told apart). The preset points LeakSanitizer at tools/lsan.supp, which names
+# system libraries only.
 cmake --preset asan >/dev/null
 cmake --build --preset asan
-LSAN_OPTIONS="suppressions=$PWD/tools/lsan.supp:print_suppressions=0" \
-  env -u DISPLAY -u WAYLAND_DISPLAY ctest --preset asan -j "$(nproc)"
+env -u DISPLAY -u WAYLAND_DISPLAY ctest --preset asan -j "$(nproc)"
 
 # The window build as a player starts it. Without a display ctest skipped these; run them on a virtual one.
 window_tests=build/ci/tests/engine/window/window_tests
