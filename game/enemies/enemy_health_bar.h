@@ -3,7 +3,7 @@
 #pragma once
 
 #include "engine/core/behaviour.h"
-#include "engine/core/component_pool.h"
+#include "engine/core/ref.h"
 #include "engine/reflect/asset_ref.h"
 
 namespace engine {
