@@ -3,7 +3,7 @@
 #pragma once
 
 #include "engine/audio/audio_source.h"
-#include "engine/core/component_pool.h"
+#include "engine/core/ref.h"
 #include "engine/reflect/asset_ref.h"
 #include "kits/weapons/damage_base.h"
 

@@ -4,7 +4,7 @@
 // detonates its DamageShoot half a second before its lifetime ends.
 #pragma once
 
-#include "engine/core/component_pool.h"
+#include "engine/core/ref.h"
 #include "engine/physics/rigid_body.h"
 #include "kits/weapons/projectile_base.h"
 
