@@ -121,10 +121,12 @@ TEST_F(Combat, HitedActiveOffIgnoresEveryContactAndAFuseNeverExplodes) {
 
     DamageShoot& fused = round(g.find("/HelicopterEnemy").transform().position(), true);
     fused.TimeActive = 0.5f;
+    const engine::Ref<DamageShoot> fusedRound(&fused); // the fuse may remove it: never read it after that
     g.world().advanceSeconds(0.45);
-    EXPECT_FALSE(fused.spent());
+    ASSERT_TRUE(fusedRound);
+    EXPECT_FALSE(fusedRound->spent());
     g.world().advanceSeconds(0.1);
-    EXPECT_TRUE(fused.spent());
+    EXPECT_TRUE(!fusedRound || fusedRound->spent());
     EXPECT_EQ(hp("/HelicopterEnemy"), 100) << "a fuse ends the round quietly even when explosive";
 }
 
