@@ -65,12 +65,6 @@ inline constexpr std::string_view kSetDamage = "SetDamage";
 inline constexpr std::string_view kSetStart = "SetStart";
 } // namespace message
 
-// The classes of other parts of the game reached by their registered names.
-namespace cls {
-inline constexpr std::string_view kEnemyScript = "EnemyScript";
-inline constexpr std::string_view kEnemyHealthBar = "enemyHealthBar";
-} // namespace cls
-
 namespace amount {
 inline constexpr float kProjectileOnHero = 5.f;  // whatever the round's damageAmount
 inline constexpr int kBulletTagHit = 10;         // a "bullet" touching a DamageControl

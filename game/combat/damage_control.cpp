@@ -3,7 +3,7 @@
 #include "engine/core/world.h"
 #include "engine/physics/contact.h"
 #include "game/combat/combat_names.h"
-#include "game/combat/named_component.h"
+#include "game/enemies/enemy_script.h"
 
 #include <fmt/format.h>
 
@@ -15,12 +15,12 @@ void DamageControl::describe(engine::Describe<DamageControl>& d) {
 }
 
 void DamageControl::onStart() {
-    sd = combat::findNamed(entity(), combat::cls::kEnemyScript);
+    sd = getComponent<EnemyScript>();
 }
 
 void DamageControl::onFrameTick(float dt) {
-    if (!Tank || !world().resolve(sd)) return;
-    if (combat::readBool(world(), sd, "isdead")) return;
+    const EnemyScript* soldier = sd.get();
+    if (!Tank || !soldier || soldier->isdead) return;
     engine::Transform t = transform();
     engine::Vec3 toward = Tank.transform().position() - t.position();
     toward.y = 0.f;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/core/behaviour.h"
+#include "engine/core/ref.h"
 #include "engine/reflect/describe.h"
 
 namespace engine {
@@ -13,12 +14,14 @@ struct TriggerContact;
 
 namespace game {
 
+class EnemyScript;
+
 class DamageControl : public engine::Behaviour {
 public:
     static constexpr float kTurnRate = 20.f; // slerp factor per second
 
     engine::Entity Tank;
-    engine::ComponentId sd; // the EnemyScript of its own entity, none when it has none
+    engine::Ref<EnemyScript> sd; // the EnemyScript of its own entity, none when it has none
 
     void onStart();
     void onFrameTick(float dt);

@@ -6,7 +6,7 @@
 #include "engine/render/particle_emitter.h"
 #include "engine/scene/scene_manager.h"
 #include "game/combat/combat_names.h"
-#include "game/combat/named_component.h"
+#include "game/enemies/enemy_health_bar.h"
 
 #include <fmt/format.h>
 
@@ -50,9 +50,8 @@ void DamageManager::spawnHere(const engine::TemplateRef& templ, float life) cons
 }
 
 void DamageManager::onStart() {
-    m_healthBar = combat::findNamed(entity(), combat::cls::kEnemyHealthBar);
-    if (world().resolve(m_healthBar))
-        combat::callNamed(world(), m_healthBar, "InitHealth", engine::Arg(static_cast<float>(HP)));
+    m_healthBar = getComponent<enemyHealthBar>();
+    if (enemyHealthBar* bar = m_healthBar.get()) bar->InitHealth(static_cast<float>(HP));
 }
 
 void DamageManager::ApplyDamage(int damage, engine::Entity killer) {
@@ -61,8 +60,7 @@ void DamageManager::ApplyDamage(int damage, engine::Entity killer) {
     if (const EffectSlot* smoke = slot(kSmoke);
         smoke && smoke->emitter && HP <= combat::amount::kSmokeAtOrBelow)
         if (auto* emitter = smoke->emitter.getComponent<engine::ParticleEmitter>()) emitter->emit = true;
-    if (world().resolve(m_healthBar))
-        combat::callNamed(world(), m_healthBar, "RecvHealthVal", engine::Arg(static_cast<float>(HP)));
+    if (enemyHealthBar* bar = m_healthBar.get()) bar->RecvHealthVal(static_cast<float>(HP));
     if (!HitSound.empty()) {
         const int pick = services().random.range(0, static_cast<int>(HitSound.size()));
         services().audio->playClipAtPoint(HitSound[static_cast<std::size_t>(pick)], transform().position());

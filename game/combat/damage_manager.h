@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/core/behaviour.h"
+#include "engine/core/ref.h"
 #include "engine/reflect/asset_ref.h"
 #include "engine/reflect/describe.h"
 
@@ -13,6 +14,8 @@ class ReadContext;
 }
 
 namespace game {
+
+class enemyHealthBar;
 
 // One effect slot: a template spawned by index, or (the smoke slot) an emitter entity of the unit.
 struct EffectSlot {
@@ -49,7 +52,7 @@ public:
 private:
     const EffectSlot* slot(int index) const;
     void spawnHere(const engine::TemplateRef& templ, float life) const;
-    engine::ComponentId m_healthBar;
+    engine::Ref<enemyHealthBar> m_healthBar;
 };
 
 } // namespace game

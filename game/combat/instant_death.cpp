@@ -4,7 +4,7 @@
 #include "engine/physics/contact.h"
 #include "engine/scene/scene_manager.h"
 #include "game/combat/combat_names.h"
-#include "game/combat/named_component.h"
+#include "game/enemies/enemy_script.h"
 #include "game/flow/level_manager.h"
 #include "kits/character/melee_ai_controller.h"
 #include "kits/minimap/minimap_marker.h"
@@ -26,9 +26,9 @@ void InstantDeath::onTriggerEnter(const engine::TriggerContact& contact) {
     if (other.name() == combat::name::kPatrolBot) {
         currentEnemy = other;
         if (auto* marker = other.getComponent<kits::MinimapMarker>()) marker->remove(true);
-        const engine::ComponentId soldier = combat::findNamed(other, combat::cls::kEnemyScript);
-        if (!combat::callNamed(world(), soldier, "ApplyDamage",
-                               engine::Arg(combat::amount::kInstantKillInfantry)))
+        if (auto* soldier = other.getComponent<EnemyScript>())
+            soldier->ApplyDamage(combat::amount::kInstantKillInfantry);
+        else
             services().log->write(fmt::format("{}: InstantDeath: {} has no EnemyScript to kill",
                                               world().pathOf(entity()), world().pathOf(other)));
     } else if (other.compareTag(combat::tag::kEnemy)) {

@@ -39,8 +39,10 @@ float HitFeedback::health() const {
 
 void HitFeedback::onStart() {
     m_lastHealth = health();
-    if (auto* renderer = entity().getComponentInChildren<engine::SkinnedMeshRenderer>(true);
-        renderer && renderer->entity() != entity()) {
+    engine::SkinnedMeshRenderer* renderer =
+        entity().getComponentInChildren<engine::SkinnedMeshRenderer>(true);
+    m_renderer = renderer;
+    if (renderer && renderer->entity() != entity()) {
         m_body = renderer->entity();
         m_bodyRest = m_body.transform().localPosition();
     }
@@ -55,8 +57,7 @@ void HitFeedback::onFrameTick(float dt) {
     if (now >= 0.f && now < m_lastHealth && m_lastHealth > 0.f) react(now <= 0.f);
     m_lastHealth = now;
     m_flash = std::max(m_flash - dt, 0.f);
-    if (auto* renderer = entity().getComponentInChildren<engine::SkinnedMeshRenderer>(true))
-        renderer->flash = flashAmount();
+    if (engine::SkinnedMeshRenderer* renderer = m_renderer.get()) renderer->flash = flashAmount();
     reel(dt);
 }
 

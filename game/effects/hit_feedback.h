@@ -5,10 +5,15 @@
 #pragma once
 
 #include "engine/core/behaviour.h"
+#include "engine/core/ref.h"
 #include "engine/math/math.h"
 #include "engine/reflect/asset_ref.h"
 
 #include <string>
+
+namespace engine {
+class SkinnedMeshRenderer;
+}
 
 namespace game {
 
@@ -42,7 +47,9 @@ private:
     float m_reel = 0.f;
     int m_hits = 0;
     engine::Vec3 m_away{0.f}; // world direction it reels in
-    engine::Entity m_body;    // the model's entity when it is a child that may be shifted
+    engine::Ref<engine::SkinnedMeshRenderer>
+        m_renderer;        // found once: a search of the tree every frame is not free
+    engine::Entity m_body; // the model's entity when it is a child that may be shifted
     engine::Vec3 m_bodyRest{0.f};
 };
 
