@@ -12,7 +12,6 @@
 #include "game/combat/missile_mover.h"
 #include "game/effects/beam_effects.h"
 #include "game/effects/hit_feedback.h"
-#include "game/enemies/enemy_bullet.h"
 #include "game/enemies/enemy_health_bar.h"
 #include "game/enemies/enemy_script.h"
 #include "game/flow/back_key.h"
@@ -58,7 +57,6 @@ void registerGameComponents(engine::ClassRegistry& registry) {
     registry.add<RedLine>("RedLine");
     registry.add<MoveForward>("MoveForward");
     registry.add<EnemyScript>("EnemyScript");
-    registry.add<EnemyBullet>("EnemyBullet");
     registry.add<enemyHealthBar>("enemyHealthBar");
     registry.add<HeroHealthHud>("HeroHealthHud");
     registry.add<HitFeedback>("HitFeedback");

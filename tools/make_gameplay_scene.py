@@ -411,8 +411,37 @@ def add_soldiers(levels, objectives):
         objectives[n] += len(places)
 
 
+# The harbour's hazard: a rocket soldier behind the riflemen, whose rounds blow up wherever they land (flash,
+# fireball, smoke, thrown debris, a sound, the camera shaking near the hero), with loose drums beside it that
+# the blasts knock about. Its burst is one rocket, from farther off than a rifle reaches.
+ROCKET_SQUADS = {4: [(30, 4)]}
+ROCKET_FIRE = dict(shootableDistance=400, shootDuringTime=0.3, shootRestTime=3.5, rndRange=2)
+
+
+def drum(name, position):
+    return ent(name, [comp("Rigidbody", mass=2), comp("CapsuleCollider", radius=0.35, height=1.0, center=[0, 0.5, 0]),
+                      comp("MeshRenderer", mesh="capsule", size=[0.7, 1.0, 0.7], color=[0.55, 0.16, 0.1, 1])],
+               position=position)
+
+
+def add_hazards(levels, objectives):
+    for n, places in ROCKET_SQUADS.items():
+        level_ent = levels["children"][n - 1]
+        sx, _, sz = SPAWN[n]
+        for k, (dx, dz) in enumerate(places, 1):
+            squad = f"RocketSquad{k}"
+            root = f"/Levels/Level{n}/{squad}/PatrolBot"
+            level_ent["children"].append(ent(squad, None, [
+                soldier(root, rotation=[0, SPAWN_YAW[n] + 180, 0], bullet="bullet_minirocket", report="rocket_launch",
+                        fire=ROCKET_FIRE),
+                drum("Drum1", [-3, 0, 2.5]), drum("Drum2", [-3.8, 0, 3.3]), drum("Drum3", [-2.6, 0, -2.8]),
+            ], position=[sx + dx, 0, sz + dz]))
+        objectives[n] += len(places)
+
+
 OBJECTIVES = {1: 1, 2: 3, 3: 4, 4: 6}
 add_soldiers(levels, OBJECTIVES)
+add_hazards(levels, OBJECTIVES)
 spawns = ent("SpawnPoints", None, [ent(f"Spawn{n}", position=SPAWN[n], rotation=[0, SPAWN_YAW[n], 0]) for n in range(1, 5)])
 
 
@@ -509,7 +538,7 @@ canvas = ent("Canvas", [comp("Canvas", scaleMode="scaleWithScreenSize", referenc
 scene = {"entities": [
     ent("AdController", [comp("AdInitializer")]),
     ent("Main Camera", [comp("Camera", fieldOfView=60, nearClipPlane=0.3, farClipPlane=800, clearColor=[0.55, 0.7, 0.9, 1]), comp("AudioListener"),
-                        comp("FollowCamera", offset=[0, 6, -8])],
+                        comp("FollowCamera", offset=[0, 6, -8]), comp("CameraShake")],
         tag="MainCamera", position=[0, 9, -12], rotation=[30, 0, 0]),
     ent("TouchControls", [comp("TouchAxes")]),
     ent("Audio", None, [

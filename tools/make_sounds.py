@@ -203,6 +203,21 @@ def explosion():
     return add(scaled(noise(1.2, 10, 0.08, 0.02, decay=3.5, attack=0.004), 3.0), scaled(sweep(90, 35, 0.8, decay=4), 0.8))
 
 
+def gunshot():
+    # A sharp crack (bright noise, gone in a few hundredths) over a short low thump and a dull tail.
+    crack = scaled(noise(0.08, 11, 0.95, 0.5, decay=60, attack=0.0005, highpass=True), 1.2)
+    body = scaled(noise(0.35, 12, 0.25, 0.04, decay=14, attack=0.001), 1.6)
+    thump = scaled(sweep(160, 55, 0.12, decay=30, attack=0.001), 0.7)
+    return add(crack, body, thump)
+
+
+def rocket_launch():
+    # A whoosh that opens and fades, over a low pop as the rocket leaves the tube.
+    whoosh = scaled(noise(0.7, 13, 0.05, 0.35, decay=4, attack=0.03), 1.4)
+    pop = scaled(sweep(120, 50, 0.15, decay=25, attack=0.001), 0.8)
+    return add(whoosh, pop)
+
+
 # --- music --------------------------------------------------------------------------------------------
 
 _drum_cache = {}
@@ -280,6 +295,7 @@ CLIPS = [
     ("beam", beam), ("flight_start", flight_start), ("super_speed", super_speed), ("click", ui_click),
     ("footstep", footstep), ("enemy_death", enemy_death), ("countdown", countdown),
     ("level_complete", level_complete), ("level_failed", level_failed), ("explosion", explosion),
+    ("gunshot", gunshot), ("rocket_launch", rocket_launch),
     ("music_menu", menu_music), ("music_level", level_music), ("music_result", result_music),
 ]
 

@@ -17,6 +17,8 @@ inline constexpr int kBackKey = -50;
 inline constexpr int kDefault = 0;
 // Followers of a skeleton's bones, after every animator has posed its frame (BoneFollower).
 inline constexpr int kAfterPosing = 100;
+// Effects on a camera, after its follower placed it in the late tick (CameraShake).
+inline constexpr int kCameraEffects = 150;
 // Views of the world drawn from where things ended up, after everything that moves in the late tick
 // (MinimapView).
 inline constexpr int kAfterMovement = 200;

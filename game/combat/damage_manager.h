@@ -7,6 +7,7 @@
 #include "engine/reflect/asset_ref.h"
 #include "engine/reflect/describe.h"
 
+#include <utility>
 #include <vector>
 
 namespace engine {
@@ -46,6 +47,9 @@ public:
     void ApplyDamage(int damage) { ApplyDamage(damage, {}); }
     void Dead();
 
+    // True the first time only: a blast that misses this unit for its name is told once, not per blast.
+    bool reportBlastMissOnce() { return !std::exchange(m_blastMissReported, true); }
+
     static void describe(engine::Describe<DamageManager>& d);
     void checkData(engine::ReadContext& ctx) const;
 
@@ -53,6 +57,7 @@ private:
     const EffectSlot* slot(int index) const;
     void spawnHere(const engine::TemplateRef& templ, float life) const;
     engine::Ref<enemyHealthBar> m_healthBar;
+    bool m_blastMissReported = false;
 };
 
 } // namespace game

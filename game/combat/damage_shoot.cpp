@@ -154,6 +154,13 @@ void DamageShoot::ExplosionDamage() {
         } else {
             if (auto* control = hitEntity.getComponent<DamageControl>()) control->ApplyDamage(damageAmount);
             push(hitEntity, ExplosionForce, centre, ExplosionRadius);
+            // Aircraft are known by their exact names; a copy spawned under "f16a(Clone)" is not one.
+            if (auto* unnamed = hitEntity.getComponent<DamageManager>();
+                unnamed && unnamed->reportBlastMissOnce())
+                services().log->write(fmt::format(
+                    "{}: DamageShoot: a DamageManager unit named \"{}\" is not one of the aircraft names; "
+                    "blasts push it and never take its hit points",
+                    world().pathOf(hitEntity), shapeName));
         }
     }
     --g_explosionDepth;

@@ -11,6 +11,8 @@
 #include "game/flow/level_manager.h"
 #include "game/hero/spawn_prefabs.h"
 #include "kits/minimap/minimap_marker.h"
+#include "kits/weapons/damage_base.h"
+#include "kits/weapons/muzzle_flash.h"
 
 namespace game {
 
@@ -135,7 +137,12 @@ void EnemyScript::shoot() {
     const engine::Vec3 muzzle = BulletPos.transform().position();
     const engine::Vec3 target = currentPlayer.transform().position() + kAimAbove;
     const engine::Vec3 direction = target - muzzle + services().random.insideUnitSphere() * rndRange;
-    world().scenes().spawn(bullet, muzzle, engine::lookRotation(direction, engine::kUp));
+    const engine::Entity round =
+        world().scenes().spawn(bullet, muzzle, engine::lookRotation(direction, engine::kUp));
+    // The round's start-up switches off its collisions with whoever fired it: a soldier turning toward
+    // the hero may shoot across its own body.
+    if (auto* damage = round.getComponent<kits::DamageBase>()) damage->owner = entity();
+    if (auto* flash = BulletPos.getComponent<kits::MuzzleFlash>()) flash->Fire();
 }
 
 void EnemyScript::ApplyDamage(int damage) {

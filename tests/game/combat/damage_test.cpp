@@ -258,3 +258,25 @@ TEST_F(Combat, TheContentCheckNamesAnUntaggedRoundAndAFlyingEnemyWithAnUnknownNa
     EXPECT_NE(errors[0].text().find("got \"Untagged\""), std::string::npos) << errors[0].text();
     EXPECT_NE(errors[1].text().find("got \"Helicopter\""), std::string::npos) << errors[1].text();
 }
+
+// Blasts know aircraft by their exact names, as the shared table gives them; "(Clone)" names are rows of
+// their own. A spawned copy left under "f16a(Clone)" is therefore an ordinary unit to a blast: pushed, its
+// hit points untouched, and the content fault is told once, naming the unit.
+TEST_F(Combat, ABlastKnowsAircraftByExactNameAnUnrenamedCopyIsPushedNotDamagedAndToldOnce) {
+    const Entity copy = g.find("/f16a");
+    copy.setName("f16a(Clone)");
+    copy.transform().setPosition({14.f, 4.f, 12.f});
+    for (int blast = 0; blast < 2; ++blast)
+        round({16.f, 1.f, 10.f}, true).ExplosionDamage();
+    EXPECT_EQ(copy.getComponent<DamageManager>()->HP, 100);
+    g.world().advanceSeconds(0.05);
+    EXPECT_GT(glm::length(copy.getComponent<RigidBody>()->velocity()), 0.1f);
+    const auto& lines = g.log().lines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& l) {
+                                return l.find("/f16a(Clone): DamageShoot: a DamageManager unit named "
+                                              "\"f16a(Clone)\" is not one of the aircraft names") !=
+                                       std::string::npos;
+                            }),
+              1);
+}

@@ -57,7 +57,7 @@ TEST_F(LevelFlow, LevelStartPlacesTheHeroAndBriefsWithTheGamePaused) {
     EXPECT_NEAR(hero.transform().eulerAngles().y, 90.f, 1e-3f);
     EXPECT_TRUE(g.find("/Levels/Level4"));
     EXPECT_FALSE(g.find("/Levels/Level1"));
-    EXPECT_EQ(manager->Objectives, 9);
+    EXPECT_EQ(manager->Objectives, 10); // six fighters, three riflemen, the rocket soldier
     EXPECT_TRUE(shown("InstructionPanel"));
     EXPECT_EQ(manager->Game_Elements.InstructionText->text,
               "Sunset at the harbour: clear the quay and the piers of every fighter and soldier.");
