@@ -9,6 +9,7 @@
 #include "game/flow/game_manager.h"
 #include "game/hero/hero_controller.h"
 #include "game/hero/spawn_prefabs.h"
+#include "kits/weapons/camera_shake.h"
 #include "kits/weapons/muzzle_flash.h"
 
 #include <gtest/gtest.h>
@@ -106,7 +107,7 @@ TEST(SoldierFire, ARifleRoundOrARocketOnTheHeroTakesExactlyFiveAndOnlyARocketOff
         drum.transform().setPosition(besideHero(2.5f, 0.5f, 0.5f));
         drum.addComponent<BoxCollider>().size = {0.7f, 1.f, 0.7f};
         drum.addComponent<RigidBody>().mass = 2.f; // as the harbour's empty drums
-        g.world().advanceSeconds(0.5); // the drum settles
+        g.world().advanceSeconds(0.5);             // the drum settles
         const float settled = drum.transform().position().y;
         const Vec3 from = besideHero(0.f, 5.f, 1.f);
         const Vec3 to = c.aimX == 0.f ? besideHero(0.f, 0.f, 1.f) : besideHero(c.aimX, 0.f, -1.f);
@@ -123,7 +124,7 @@ TEST(SoldierFire, ARifleRoundOrARocketOnTheHeroTakesExactlyFiveAndOnlyARocketOff
 
 // In the harbour, with its melee fighters out of the way, the hero standing among the riflemen and the
 // rocket soldier loses health only in the damage route's steps of 5 and dies to their fire: the level is
-// lost. The rocket soldier's blasts go off in play.
+// lost. The rocket soldier's blasts go off in play and shake the camera.
 TEST(SoldierFire, InTheHarbourTheHeroDiesToSoldiersFireInStepsOfFiveAndTheLevelIsLost) {
     test::GameWorld g;
     const Entity hero = startLevel(g, 4);
@@ -134,19 +135,23 @@ TEST(SoldierFire, InTheHarbourTheHeroDiesToSoldiersFireInStepsOfFiveAndTheLevelI
     controller->currentHealth = 30.f;
     float last = controller->currentHealth;
     std::vector<float> drops;
-    bool blastSeen = false;
+    bool blastSeen = false, shaken = false;
+    const auto* shake = g.find("/Main Camera").getComponent<kits::CameraShake>();
+    ASSERT_TRUE(shake);
     const float endBy = g.world().time().time() + 240.f;
     while (!controller->isDead && g.world().time().time() < endBy) {
         g.world().frame();
         if (controller->currentHealth != last) drops.push_back(last - controller->currentHealth);
         last = controller->currentHealth;
         blastSeen = blastSeen || g.find("Explosion(Clone)");
+        shaken = shaken || shake->shakeDuration > 0.f;
     }
     ASSERT_TRUE(controller->isDead) << "the soldiers never brought the hero down";
     EXPECT_EQ(drops.size(), 6u);
     for (const float drop : drops)
         EXPECT_FLOAT_EQ(drop, 5.f);
     EXPECT_TRUE(blastSeen) << "the rocket soldier's hazard never went off";
+    EXPECT_TRUE(shaken) << "a blast by the hero shakes the camera";
     g.world().advanceSeconds(2.1);
     EXPECT_TRUE(g.find("/Canvas/LevelFailed"));
     EXPECT_TRUE(game::GameManager::Instance().isLost());
