@@ -47,7 +47,10 @@ def soldier(root, position=None, rotation=None, health=100, max_range=900, name=
         ent("Web", None, [ent("Wrap", None, [ent("Net", [comp("MeshRenderer", mesh="sphere", color=[0.95, 0.95, 0.95, 0.7], size=[1.1, 1.9, 1.1])],
                                                  position=[0, 0.95, 0], active=False)])]),
         ent("enemyhealth", None, [strip("Front", -0.02), strip("Back", 0.02)], position=[0, 2.25, 0]),
-        ent("Turret", None, [muzzle(root, report, bullet == "bullet_minirocket")], position=[0.15, 1.35, 0.2]),
+        ent("Turret", None, [muzzle(root, report, bullet == "bullet_minirocket")] + (
+            # The rocket soldier's tube on the shoulder, its mouth at the muzzle.
+            [ent("Launcher", [comp("MeshRenderer", mesh="capsule", color=[0.3, 0.33, 0.26, 1], size=[0.2, 0.2, 1.1])],
+                 position=[0, 0, 0.0])] if bullet == "bullet_minirocket" else []), position=[0.15, 1.35, 0.2]),
         ent("Body", [comp("SkinnedMeshRenderer", model="soldier")]),
     ], **kw)
 
