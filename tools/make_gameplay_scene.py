@@ -4,7 +4,7 @@ import json
 import os
 
 from scene_builder import CONTENT, bind, comp, ent, mesh, r2, rect, shape, show, solid
-from make_soldiers import soldier
+from make_soldiers import armed, soldier
 
 OUT = os.path.join(CONTENT, "scenes", "gameplay.json")
 
@@ -407,7 +407,7 @@ def add_soldiers(levels, objectives):
         for k, (dx, dz) in enumerate(places, 1):
             squad = f"Squad{k}"
             root = f"/Levels/Level{n}/{squad}/PatrolBot"
-            level_ent["children"].append(ent(squad, None, [soldier(root, rotation=[0, SPAWN_YAW[n] + 180, 0])], position=[sx + dx, 0, sz + dz]))
+            level_ent["children"].append(ent(squad, None, [armed(soldier(root, rotation=[0, SPAWN_YAW[n] + 180, 0]), root)], position=[sx + dx, 0, sz + dz]))
         objectives[n] += len(places)
 
 
@@ -432,8 +432,8 @@ def add_hazards(levels, objectives):
             squad = f"RocketSquad{k}"
             root = f"/Levels/Level{n}/{squad}/PatrolBot"
             level_ent["children"].append(ent(squad, None, [
-                soldier(root, rotation=[0, SPAWN_YAW[n] + 180, 0], bullet="bullet_minirocket", report="rocket_launch",
-                        fire=ROCKET_FIRE),
+                armed(soldier(root, rotation=[0, SPAWN_YAW[n] + 180, 0]), root, bullet="bullet_minirocket",
+                      report="rocket_launch", fire=ROCKET_FIRE),
                 drum("Drum1", [-3, 0, 2.5]), drum("Drum2", [-3.8, 0, 3.3]), drum("Drum3", [-2.6, 0, -2.8]),
             ], position=[sx + dx, 0, sz + dz]))
         objectives[n] += len(places)

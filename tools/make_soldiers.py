@@ -20,16 +20,14 @@ def muzzle(root, report, rocket):
     ], position=[0, 0, 0.1], active=False)], position=[0, 0, 0.45])
 
 
-def soldier(root, position=None, rotation=None, health=100, max_range=900, name="PatrolBot", bullet="bullet_enemy",
-            report="gunshot", fire=None):
-    """A soldier entity; `root` is its own path in the file it goes in (its animator sits on it). `fire` overrides
-    the burst fields of EnemyScript (a rocket soldier fires one slow round from farther off)."""
+def soldier(root, position=None, rotation=None, health=100, max_range=900, name="PatrolBot"):
+    """A soldier entity; `root` is its own path in the file it goes in (its animator sits on it)."""
     strip = lambda n, z: ent(n, [comp("MeshRenderer", mesh="box", color=[0.9, 0.15, 0.1, 1], size=[1, 0.12, 0.03])], position=[0, 0, z])
     kw = {}
     if position is not None: kw["position"] = position
     if rotation is not None: kw["rotation"] = rotation
     return ent(name, [
-        comp("EnemyScript", health=health, enemy=root, bullet=bullet, maxRange=max_range, **(fire or {})),
+        comp("EnemyScript", health=health, enemy=root, bullet="bullet_enemy", maxRange=max_range),
         comp("NavMeshAgent", speed=3, radius=0.4, height=1.8),
         comp("AudioSource", clip="enemy_death", playOnAwake=False, spatialBlend=1, minDistance=3, maxDistance=60),
         comp("Rigidbody", isKinematic=True, useGravity=False, mass=80),
@@ -47,12 +45,24 @@ def soldier(root, position=None, rotation=None, health=100, max_range=900, name=
         ent("Web", None, [ent("Wrap", None, [ent("Net", [comp("MeshRenderer", mesh="sphere", color=[0.95, 0.95, 0.95, 0.7], size=[1.1, 1.9, 1.1])],
                                                  position=[0, 0.95, 0], active=False)])]),
         ent("enemyhealth", None, [strip("Front", -0.02), strip("Back", 0.02)], position=[0, 2.25, 0]),
-        ent("Turret", None, [muzzle(root, report, bullet == "bullet_minirocket")] + (
-            # The rocket soldier's tube on the shoulder, its mouth at the muzzle.
-            [ent("Launcher", [comp("MeshRenderer", mesh="capsule", color=[0.3, 0.33, 0.26, 1], size=[0.2, 0.2, 1.1])],
-                 position=[0, 0, 0.0])] if bullet == "bullet_minirocket" else []), position=[0.15, 1.35, 0.2]),
+        ent("Turret", None, [ent("bulletPos", position=[0, 0, 0.45])], position=[0.15, 1.35, 0.2]),
         ent("Body", [comp("SkinnedMeshRenderer", model="soldier")]),
     ], **kw)
+
+def armed(s, root, bullet="bullet_enemy", report="gunshot", fire=None):
+    """Arms a soldier entity (`root` its own path): its round, the muzzle under "Turret" (flash and report), and for
+    a rocket soldier the tube on its shoulder; `fire` overrides EnemyScript's burst fields (a rocket soldier fires
+    one slow round from farther off)."""
+    script = next(c for c in s["components"] if c["type"] == "EnemyScript")
+    script["fields"].update(bullet=bullet, **(fire or {}))
+    rocket = bullet == "bullet_minirocket"
+    turret = next(c for c in s["children"] if c["name"] == "Turret")
+    turret["children"] = [muzzle(root, report, rocket)]
+    if rocket:  # the tube, its mouth at the muzzle
+        turret["children"].append(ent("Launcher", [comp("MeshRenderer", mesh="capsule", color=[0.3, 0.33, 0.26, 1],
+                                                        size=[0.2, 0.2, 1.1])], position=[0, 0, 0.0]))
+    return s
+
 
 def bullet():
     """The soldiers' round: a streak of light the damage model carries. On the hero it takes the fixed 5."""
@@ -84,6 +94,6 @@ def minirocket():
 
 
 if __name__ == "__main__":
-    for file, data in (("patrol_bot.json", soldier("/PatrolBot")), ("bullet_enemy.json", bullet()),
+    for file, data in (("patrol_bot.json", armed(soldier("/PatrolBot"), "/PatrolBot")), ("bullet_enemy.json", bullet()),
                        ("bullet_minirocket.json", minirocket())):
         json.dump(data, open(os.path.join(CONTENT, "templates", file), "w"), indent=2)
