@@ -8,18 +8,6 @@ from scene_builder import CONTENT, comp, ent
 
 def _step(t): return {"time": t, "operation": "PlayOneShot", "argument": "footstep"}
 
-def muzzle(root, report, rocket):
-    """The muzzle point: a flash shown for a moment and the report played at each shot."""
-    flash_size, flash_color = ([0.5, 0.5, 0.7] if rocket else [0.3, 0.3, 0.45]), [1, 0.9, 0.55, 0.95]
-    return ent("bulletPos", [
-        comp("MuzzleFlash", flash=f"{root}/Turret/bulletPos/Flash", flashTime=0.07, report=report),
-        comp("AudioSource", playOnAwake=False, spatialBlend=1, minDistance=4, maxDistance=80),
-    ], [ent("Flash", [
-        comp("MeshRenderer", mesh="sphere", color=flash_color, material="glow", size=flash_size),
-        comp("Light", type="point", color=[1, 0.75, 0.35], intensity=4, range=6),
-    ], position=[0, 0, 0.1], active=False)], position=[0, 0, 0.45])
-
-
 def soldier(root, position=None, rotation=None, health=100, max_range=900, name="PatrolBot"):
     """A soldier entity; `root` is its own path in the file it goes in (its animator sits on it)."""
     strip = lambda n, z: ent(n, [comp("MeshRenderer", mesh="box", color=[0.9, 0.15, 0.1, 1], size=[1, 0.12, 0.03])], position=[0, 0, z])
@@ -48,6 +36,18 @@ def soldier(root, position=None, rotation=None, health=100, max_range=900, name=
         ent("Turret", None, [ent("bulletPos", position=[0, 0, 0.45])], position=[0.15, 1.35, 0.2]),
         ent("Body", [comp("SkinnedMeshRenderer", model="soldier")]),
     ], **kw)
+
+def muzzle(root, report, rocket):
+    """The muzzle point: a flash shown for a moment and the report played at each shot."""
+    flash_size, flash_color = ([0.5, 0.5, 0.7] if rocket else [0.3, 0.3, 0.45]), [1, 0.9, 0.55, 0.95]
+    return ent("bulletPos", [
+        comp("MuzzleFlash", flash=f"{root}/Turret/bulletPos/Flash", flashTime=0.07, report=report),
+        comp("AudioSource", playOnAwake=False, spatialBlend=1, minDistance=4, maxDistance=80),
+    ], [ent("Flash", [
+        comp("MeshRenderer", mesh="sphere", color=flash_color, material="glow", size=flash_size),
+        comp("Light", type="point", color=[1, 0.75, 0.35], intensity=4, range=6),
+    ], position=[0, 0, 0.1], active=False)], position=[0, 0, 0.45])
+
 
 def armed(s, root, bullet="bullet_enemy", report="gunshot", fire=None):
     """Arms a soldier entity (`root` its own path): its round, the muzzle under "Turret" (flash and report), and for
