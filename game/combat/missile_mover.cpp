@@ -6,13 +6,52 @@
 
 #include <fmt/format.h>
 
+#include <cmath>
+#include <string>
 #include <vector>
 
 namespace game {
 
 namespace {
 constexpr float kNoCandidate = 2147483648.f; // 2^31: farther than any lock distance
-std::vector<engine::Entity> g_candidates;    // reused by every search: no allocation once grown
+
+// The entities bearing a tag, listed once a frame for every missile that searches in it: the engine's
+// listing walks every entity of the level, and a salvo of seekers would walk them once each. Lists are
+// reused (no allocation once grown) and forgotten with their world.
+struct TagList {
+    std::string tag;
+    std::int64_t frame = -1;
+    std::vector<engine::Entity> entities;
+};
+struct TagLists {
+    const engine::World* world = nullptr;
+    std::vector<TagList> lists;
+};
+TagLists g_tagLists;
+
+const std::vector<engine::Entity>& entitiesTagged(engine::World& world, const std::string& tag) {
+    if (g_tagLists.world != &world) {
+        g_tagLists.world = &world;
+        for (TagList& l : g_tagLists.lists)
+            l.frame = -1;
+        world.keepUntilGone(&g_tagLists, [](void* lists) {
+            auto* l = static_cast<TagLists*>(lists);
+            l->world = nullptr;
+            for (TagList& list : l->lists)
+                list.frame = -1;
+        });
+    }
+    TagList* list = nullptr;
+    for (TagList& l : g_tagLists.lists)
+        if (l.tag == tag) list = &l;
+    if (!list) list = &g_tagLists.lists.emplace_back(TagList{tag, -1, {}});
+    const std::int64_t frame = world.time().frameCount();
+    if (list->frame != frame) {
+        world.findAllWithTag(tag, list->entities);
+        list->frame = frame;
+    }
+    return list->entities;
+}
 } // namespace
 
 template <const MissileKind& Kind>
@@ -51,13 +90,6 @@ void MissileMover<Kind>::onPhysicsTick(float dt) {
 }
 
 template <const MissileKind& Kind>
-engine::Vec3 MissileMover<Kind>::aimPoint() const {
-    const engine::Transform t = target.transform();
-    const engine::Vec3 up = Kind.aimAlongTargetUp ? t.up() : engine::kUp;
-    return t.position() + up * kAimHeight;
-}
-
-template <const MissileKind& Kind>
 void MissileMover<Kind>::onFrameTick(float dt) {
     if (DamageShoot* damage = m_damage.get();
         damage && world().time().time() >= timeCount + LifeTime - kDetonateBeforeEnd) {
@@ -66,17 +98,21 @@ void MissileMover<Kind>::onFrameTick(float dt) {
     }
     if constexpr (!Kind.steers) return;
     engine::Transform t = transform();
+    const engine::Vec3 position = t.position();
+    engine::Quat rotation = t.rotation();
     if (target) {
-        const engine::Vec3 aim = aimPoint();
-        const engine::Vec3 position = t.position();
+        const engine::Transform aimed = target.transform();
+        const engine::Vec3 targetPosition = aimed.position();
+        const engine::Vec3 up = Kind.aimAlongTargetUp ? aimed.up() : engine::kUp;
+        const engine::Vec3 aim = targetPosition + up * kAimHeight;
         if (aim != position) {
             const engine::Quat look = engine::lookRotation(aim - position, engine::kUp);
-            t.setRotation(engine::slerp(t.rotation(), look, dt * Damping));
+            rotation = glm::normalize(engine::slerp(rotation, look, dt * Damping));
+            t.setRotation(rotation);
         }
-        const engine::Vec3 lockPoint = Kind.lockOnAimPoint ? aim : target.transform().position();
-        const engine::Vec3 toward = lockPoint - position;
+        const engine::Vec3 toward = (Kind.lockOnAimPoint ? aim : targetPosition) - position;
         const float distance = glm::length(toward);
-        const float cosine = distance > 0.f ? glm::dot(toward / distance, t.forward()) : 1.f;
+        const float cosine = distance > 0.f ? glm::dot(toward / distance, rotation * engine::kForward) : 1.f;
         if (cosine < TargetLockDirection) {
             target = {};
             if constexpr (Kind.stopSpinWhenLost)
@@ -88,22 +124,25 @@ void MissileMover<Kind>::onFrameTick(float dt) {
         ++timetorock;
         return;
     }
-    if (!locked && !target) search();
+    if (!locked && !target) search(position, rotation * engine::kForward);
     if (!target) locked = false; // a target lost this frame is searched for again next frame
 }
 
 template <const MissileKind& Kind>
-void MissileMover<Kind>::search() {
-    const engine::Vec3 position = transform().position();
-    const engine::Vec3 forward = transform().forward();
+void MissileMover<Kind>::search(const engine::Vec3& position, const engine::Vec3& forward) {
     float best = kNoCandidate;
+    const float range = static_cast<float>(DistanceLock);
     for (const std::string& tag : targetTags) {
-        world().findAllWithTag(tag, g_candidates);
-        for (const engine::Entity candidate : g_candidates) {
+        for (const engine::Entity candidate : entitiesTagged(world(), tag)) {
             const engine::Vec3 toward = candidate.transform().position() - position;
-            const float distance = glm::length(toward);
+            const float squared = glm::dot(toward, toward);
+            if (squared >= range * range) continue; // most of a level is out of range: no root taken
+            // Listed at the frame's first search: one switched off or re-tagged since is passed over.
+            if (!candidate.activeInHierarchy() || !candidate.compareTag(tag)) continue;
+            const float distance = std::sqrt(squared);
+            if (distance >= range) continue;
             const float cosine = distance > 0.f ? glm::dot(toward / distance, forward) : 1.f;
-            if (cosine < TargetLockDirection || distance >= static_cast<float>(DistanceLock)) continue;
+            if (cosine < TargetLockDirection) continue;
             locked = true;
             if (distance < best) { // only a strictly nearer one replaces the choice
                 target = candidate;

@@ -71,8 +71,7 @@ public:
     void checkData(engine::ReadContext& ctx) const;
 
 private:
-    engine::Vec3 aimPoint() const;
-    void search();
+    void search(const engine::Vec3& position, const engine::Vec3& forward);
 
     engine::Ref<engine::RigidBody> m_body;
     engine::Ref<DamageShoot> m_damage;
