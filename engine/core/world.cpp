@@ -249,11 +249,23 @@ Entity World::createEntity(std::string name, Entity parent) {
         m_entities.emplace_back();
     }
     EntityRecord& r = m_entities[index];
+    // A fresh record, but the old one's name, tag and lists keep their storage: spawning copies of a
+    // template into the slots of removed ones then allocates none of it again.
+    std::string oldName = std::move(r.name), oldTag = std::move(r.tag);
+    std::vector<EntityId> children = std::move(r.children);
+    std::vector<Behaviour*> components = std::move(r.components);
     const std::uint32_t generation = r.generation;
     r = EntityRecord{};
     r.generation = generation;
     r.alive = true;
-    r.name = std::move(name);
+    oldName.assign(name);
+    r.name = std::move(oldName);
+    oldTag.assign(r.tag);
+    r.tag = std::move(oldTag);
+    children.clear();
+    r.children = std::move(children);
+    components.clear();
+    r.components = std::move(components);
     r.seq = m_nextSeq++;
     const EntityId id{index, generation};
     ++m_liveEntities;
@@ -320,9 +332,10 @@ void World::refreshActive(EntityId id, std::vector<Behaviour*>& turnedOn,
         for (Behaviour* c : r->components)
             (now ? turnedOn : turnedOff).push_back(c);
     }
-    const std::vector<EntityId> children = r->children;
-    for (const EntityId child : children)
-        refreshActive(child, turnedOn, turnedOff);
+    // By index, the record looked up again each time: nothing here runs a hook, but no copy is needed
+    // to stay safe if a child's refresh ever moved the records.
+    for (std::size_t i = 0; i < record(id)->children.size(); ++i)
+        refreshActive(record(id)->children[i], turnedOn, turnedOff);
 }
 
 void World::setActive(EntityId id, bool active) {
@@ -671,14 +684,21 @@ void World::destroyNow(const std::vector<Entity>& roots, bool runLifecycle) {
 
 // --- staging --------------------------------------------------------------------------------------
 
+namespace {
+void unstage(World& world, EntityId id) {
+    World::EntityRecord* r = world.record(id);
+    if (!r) return;
+    r->staged = false;
+    for (std::size_t i = 0; i < world.record(id)->children.size(); ++i)
+        unstage(world, world.record(id)->children[i]);
+}
+} // namespace
+
 void World::commitStaged(const std::vector<Entity>& roots) {
     std::vector<Behaviour*> on;
-    for (const Entity& root : roots) {
-        std::vector<EntityId> subtree;
-        collectSubtree(root.id(), subtree);
-        for (const EntityId e : subtree)
-            record(e)->staged = false;
-    }
+    for (const Entity& root : roots)
+        unstage(*this, root.id()); // walked in place: a spawn of one template lists nothing here
+
     for (const Entity& root : roots) {
         std::vector<Behaviour*> off;
         refreshActive(root.id(), on, off);

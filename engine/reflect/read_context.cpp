@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include <iterator>
+
 namespace engine {
 
 namespace {
@@ -83,18 +85,18 @@ void ReadContext::error(std::string message) {
 }
 
 void ReadContext::pushField(std::string_view name) {
-    if (m_fields.empty())
-        m_fields.emplace_back(name);
-    else
-        m_fields.push_back(m_fields.back() + "." + std::string(name));
+    m_marks.push_back(m_path.size());
+    if (m_marks.size() > 1) m_path += '.';
+    m_path += name;
 }
 
 void ReadContext::pushIndex(std::size_t index) {
-    m_fields.push_back(fmt::format("{}[{}]", m_fields.empty() ? "" : m_fields.back(), index));
+    m_marks.push_back(m_path.size());
+    fmt::format_to(std::back_inserter(m_path), "[{}]", index);
 }
 
 std::string ReadContext::fieldPath() const {
-    return m_fields.empty() ? std::string() : m_fields.back();
+    return m_path;
 }
 
 } // namespace engine

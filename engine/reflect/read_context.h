@@ -46,12 +46,17 @@ public:
     // Field names nest as "Levels[2].SpawnPoint".
     void pushField(std::string_view name);
     void pushIndex(std::size_t index);
-    void popField() { m_fields.pop_back(); }
+    void popField() {
+        m_path.resize(m_marks.back());
+        m_marks.pop_back();
+    }
     std::string fieldPath() const;
     bool failed() const { return m_errorCount > 0; }
 
 private:
-    std::vector<std::string> m_fields;
+    // The nested field path, and where each level began: one buffer for the whole read.
+    std::string m_path;
+    std::vector<std::size_t> m_marks;
     std::size_t m_errorCount = 0;
 };
 

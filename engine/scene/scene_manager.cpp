@@ -170,7 +170,8 @@ Entity SceneManager::spawnAt(const TemplateRef& templ, const Vec3* position, con
         return {};
     }
     const Entity e = staged.roots.front();
-    e.setName(e.name() + "(Clone)");
+    // Appended in place: the name's storage, kept from the slot's last entity, usually has the room.
+    if (World::EntityRecord* r = m_world.record(e.id())) r->name.append("(Clone)");
     Transform t = e.transform();
     if (position) t.setPosition(*position);
     if (rotation) t.setRotation(*rotation);

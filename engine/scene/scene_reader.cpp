@@ -67,6 +67,7 @@ StagedTree SceneReader::finish(std::vector<const nlohmann::json*> roots, const s
     m_world.endStaging();
 
     // Fields after every entity exists, so references may point anywhere in the file.
+    std::string label;
     for (const PendingFields& p : pending) {
         ctx.entityPath = p.entityPath;
         const ClassInfo& info = m_world.classOf(*p.component);
@@ -79,7 +80,8 @@ StagedTree SceneReader::finish(std::vector<const nlohmann::json*> roots, const s
             continue;
         }
         for (const auto& [key, value] : p.fields->items()) {
-            ctx.pushField(fmt::format("{}.{}", info.name, key));
+            label.assign(info.name).append(".").append(key); // one buffer for every field of the read
+            ctx.pushField(label);
             if (const FieldInfo* f = info.findField(key))
                 f->read(value, p.component, ctx);
             else

@@ -151,6 +151,36 @@ TEST_F(SceneData, SpawnedCopiesAreClonesWithTheirStepsRunDuringTheSpawn) {
     EXPECT_TRUE(t.log.contains("No template named 'Nothing'"));
 }
 
+TEST_F(SceneData, ACopySpawnedIntoTheSlotsOfARemovedOneStartsFreshFromItsTemplate) {
+    // The slots keep their storage for the next entity; nothing of the last one may show through.
+    const Entity first = w().scenes().spawn({"Bolt"});
+    first.setName("a name longer than any short-string buffer holds");
+    first.setTag("Spent");
+    first.addComponent<Probe>();
+    w().createEntity("Leftover", first).addComponent<Probe>();
+    std::vector<std::uint32_t> oldSlots{first.id().index, first.transform().child(0).id().index,
+                                        first.transform().child(1).id().index};
+    w().remove(first);
+    w().frame();
+
+    const Entity copy = w().scenes().spawn({"Bolt"});
+    const Entity trail = copy.transform().child(0);
+    for (const Entity e : {copy, trail})
+        EXPECT_NE(std::find(oldSlots.begin(), oldSlots.end(), e.id().index), oldSlots.end())
+            << e.name() << " was not given a removed entity's slot";
+    EXPECT_EQ(copy.name(), "Bolt(Clone)");
+    EXPECT_EQ(copy.tag(), "Untagged");
+    EXPECT_EQ(copy.transform().childCount(), 1);
+    EXPECT_EQ(trail.name(), "Trail");
+    EXPECT_EQ(trail.transform().childCount(), 0);
+    EXPECT_EQ(trail.getComponent<Probe>(), nullptr);
+    std::vector<Probe*> probes;
+    w().findAll(probes);
+    ASSERT_EQ(probes.size(), 1u) << "only the template's own component";
+    EXPECT_EQ(probes.front()->entity(), copy);
+    EXPECT_EQ(probes.front()->count, 5);
+}
+
 TEST_F(SceneData, ATemplateThatSpawnsItselfStopsAtTheSpawnDepthWithAMessage) {
     EXPECT_TRUE(w().scenes().spawn({"Echo"}));
     EXPECT_EQ(w().entityCount(), static_cast<std::size_t>(kMaxSpawnDepth));
