@@ -696,6 +696,7 @@ void unstage(World& world, EntityId id) {
 
 void World::commitStaged(const std::vector<Entity>& roots) {
     std::vector<Behaviour*> on;
+    on.reserve(16); // a template's components, in one allocation rather than one per doubling
     for (const Entity& root : roots)
         unstage(*this, root.id()); // walked in place: a spawn of one template lists nothing here
 

@@ -189,7 +189,7 @@ Entity SceneReader::createEntity(const nlohmann::json& data, Entity parent, cons
                 const ClassInfo* info = nullptr;
                 if (!c.is_object() || !c.contains("type") || !c["type"].is_string()) {
                     ctx.error("a component is {\"type\": name, \"fields\": {...}}");
-                } else if (!(info = m_world.registry().find(c["type"].get<std::string>()))) {
+                } else if (!(info = m_world.registry().find(c["type"].get_ref<const std::string&>()))) {
                     ctx.error(fmt::format("unknown component \"{}\"", c["type"].get<std::string>()));
                 }
                 ctx.popField();
