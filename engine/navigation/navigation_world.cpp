@@ -19,9 +19,13 @@ namespace {
 constexpr unsigned short kWalkFlag = 1;
 constexpr int kMaxPathPolys = 512;
 constexpr int kQueryNodes = 4096;
-constexpr float kArrival = 0.1f;     // the crowd slows on the last stretch, so "there" needs a margin
-constexpr float kWarp = 1e-3f;       // a transform further than this from what we wrote was moved by hand
-constexpr int kMaxPlaceBackoff = 64; // frames between tries to place an agent that is off the mesh
+constexpr float kArrival = 0.1f;       // the crowd slows on the last stretch, so "there" needs a margin
+constexpr float kWarp = 1e-3f;         // a transform further than this from what we wrote was moved by hand
+constexpr int kMaxPlaceBackoff = 64;   // frames between tries to place an agent that is off the mesh
+constexpr int kMaxPeriod = 4;          // frames between crowd updates of the furthest agents
+constexpr float kIdleSpeed = 0.1f;     // m/s below which an agent with no target stands
+constexpr float kSlowFraction = 0.25f; // of its top speed, below which a walking agent is held up
+constexpr int kPressingFrames = 30;    // frames held up before it counts as waiting in a crowd
 
 // Obstacle-avoidance presets, slot by slot: low, medium and high quality (the library's default
 // samples like high, for every agent, and was half the cost of a crowd update).
@@ -71,6 +75,15 @@ struct NavigationWorld::Agent {
     int retryIn = 0;     // frames until the next try to place it on the mesh
     int backoff = 0;     // frames between those tries, doubling up to kMaxPlaceBackoff
     bool warned = false; // the failed placement was logged
+    // Its crowd update rate: every `period` frames, `waited` of them since the last one. Between two,
+    // the entity is drawn from `from` to `to` (where the crowd put it) over `period` frames.
+    unsigned char period = 1;
+    unsigned char waited = 0;
+    unsigned char drawn = 0;
+    unsigned char slowFrames = 0; // frames it has pressed on with little speed
+    bool due = false;
+    bool parked = false; // set aside for a crowd update that is not its own
+    Vec3 from{0.f}, to{0.f};
 };
 
 struct NavigationWorld::Detour {
@@ -330,7 +343,9 @@ void NavigationWorld::place(Agent& a) {
     }
     a.retryIn = a.backoff = 0;
     a.warned = false;
-    a.written = position;
+    a.written = a.from = a.to = position;
+    a.period = 1;
+    a.waited = a.drawn = a.slowFrames = 0;
     a.speed = c.speed;
     a.acceleration = c.acceleration;
     a.radius = c.radius;
@@ -438,21 +453,80 @@ Vec3 NavigationWorld::velocity(AgentHandle h) const {
 void NavigationWorld::updateQuality() {
     const bool focused = m_focus && m_focus.activeInHierarchy(); // unfocused: every agent steers best
     const Vec3 focus = focused ? m_focus.transform().position() : Vec3(0.f);
+    const float full2 = m_settings.fullRateRange * m_settings.fullRateRange;
     const float near2 = m_settings.nearAvoidance * m_settings.nearAvoidance;
     const float mid2 = m_settings.midAvoidance * m_settings.midAvoidance;
-    for (const Agent& a : m_agents) {
+    for (Agent& a : m_agents) {
         if (!a.alive || a.crowd < 0) continue;
         dtCrowdAgent& ca = *m_crowd->getEditableAgent(a.crowd);
         const float dx = ca.npos[0] - focus.x, dz = ca.npos[2] - focus.z;
         const float d2 = dx * dx + dz * dz;
+        // One with nowhere to go wants to stand: sampling velocities round zero only costs.
+        if (ca.targetState == DT_CROWDAGENT_TARGET_NONE)
+            ca.params.updateFlags &= static_cast<unsigned char>(~DT_CROWD_OBSTACLE_AVOIDANCE);
+        else
+            ca.params.updateFlags |= DT_CROWD_OBSTACLE_AVOIDANCE;
+        // Standing, or pressing into a crowd it cannot get through, it barely moves: a few updates a
+        // second draw that as well. A new path or a way opening brings it back to every frame.
+        const float speed2 = ca.vel[0] * ca.vel[0] + ca.vel[2] * ca.vel[2];
+        const float slow = kSlowFraction * ca.params.maxSpeed;
+        const bool idle =
+            !a.queued && ca.targetState == DT_CROWDAGENT_TARGET_NONE && speed2 < kIdleSpeed * kIdleSpeed;
+        const bool pressing = ca.targetState == DT_CROWDAGENT_TARGET_VALID && speed2 < slow * slow;
+        a.slowFrames = pressing ? static_cast<unsigned char>(std::min(a.slowFrames + 1, 255)) : 0;
+        const bool calm = idle || a.slowFrames >= kPressingFrames;
         // Written in place: updateAgentParameters would copy the whole parameter block.
-        ca.params.obstacleAvoidanceType = !focused || d2 <= near2 ? kHigh : d2 <= mid2 ? kMedium : kLow;
+        ca.params.obstacleAvoidanceType = calm                      ? kLow
+                                          : !focused || d2 <= near2 ? kHigh
+                                          : d2 <= mid2              ? kMedium
+                                                                    : kLow;
+        const int period = calm ? kMaxPeriod : !focused || d2 <= full2 ? 1 : d2 <= mid2 ? 2 : kMaxPeriod;
+        if (period > a.period) // staggered by slot, so the agents of one rate share their frames out
+            a.waited = static_cast<unsigned char>(static_cast<std::size_t>(&a - m_agents.data()) %
+                                                  static_cast<std::size_t>(period));
+        a.period = static_cast<unsigned char>(period); // a faster one is due at once, for the time it waited
+        ++a.waited;
+        a.due = a.waited >= a.period;
+    }
+}
+
+// One crowd update per length of time waited: the agents not due are set aside for it (Detour skips
+// an agent that is not walking, yet still steers the others around it), so each is moved by the
+// time that passed since its own last update.
+void NavigationWorld::stepCrowd() {
+    for (int waited = 1; waited <= kMaxPeriod; ++waited) {
+        bool any = false, others = false;
+        for (const Agent& a : m_agents) {
+            if (!a.alive || a.crowd < 0) continue;
+            const bool mine = a.due && a.waited == waited;
+            any |= mine;
+            others |= !mine;
+        }
+        if (!any) continue;
+        float dt = 0.f;
+        for (int i = 0; i < waited; ++i)
+            dt += m_recentDt[static_cast<std::size_t>((m_tick - static_cast<std::uint32_t>(i)) % kMaxPeriod)];
+        if (others)
+            for (Agent& a : m_agents) {
+                if (!a.alive || a.crowd < 0 || (a.due && a.waited == waited)) continue;
+                dtCrowdAgent& ca = *m_crowd->getEditableAgent(a.crowd);
+                a.parked = ca.state == DT_CROWDAGENT_STATE_WALKING;
+                if (a.parked) ca.state = DT_CROWDAGENT_STATE_INVALID;
+            }
+        m_crowd->update(dt, nullptr);
+        if (others)
+            for (Agent& a : m_agents)
+                if (a.parked) {
+                    m_crowd->getEditableAgent(a.crowd)->state = DT_CROWDAGENT_STATE_WALKING;
+                    a.parked = false;
+                }
     }
 }
 
 void NavigationWorld::afterFrameTicks() {
     const float dt = m_world.time().deltaTime();
     if (!m_crowd || dt <= 0.f) return;
+    m_recentDt[++m_tick % kMaxPeriod] = dt;
     for (Agent& a : m_agents) {
         if (!a.alive) continue;
         if (a.crowd >= 0 && glm::distance(a.component->transform().position(), a.written) > kWarp) {
@@ -468,7 +542,6 @@ void NavigationWorld::afterFrameTicks() {
         }
         syncParams(a);
     }
-    updateQuality();
     for (int budget = m_settings.pathRequestsPerFrame; budget > 0 && m_requestHead < m_requests.size();) {
         Agent* a = agent(m_requests[m_requestHead++]);
         if (!a || !a->queued) continue;
@@ -485,19 +558,34 @@ void NavigationWorld::afterFrameTicks() {
         m_requests.clear();
         m_requestHead = 0;
     }
-    m_crowd->update(dt, nullptr);
+    updateQuality();
+    stepCrowd();
     for (Agent& a : m_agents) {
         if (!a.alive || a.crowd < 0) continue;
         const dtCrowdAgent& ca = *m_crowd->getAgent(a.crowd);
+        if (a.due) {
+            a.waited = 0;
+            a.from = a.written;
+            a.to = toVec(ca.npos);
+            a.drawn = 0;
+        }
+        a.drawn = static_cast<unsigned char>(std::min<int>(a.drawn + 1, a.period));
+        const Vec3 at =
+            a.drawn >= a.period
+                ? a.to
+                : glm::mix(a.from, a.to, static_cast<float>(a.drawn) / static_cast<float>(a.period));
         Transform t = a.component->transform();
-        t.setPosition(toVec(ca.npos));
-        a.written = t.position();
         const Vec3 flat(ca.vel[0], 0.f, ca.vel[2]);
-        if (glm::length(flat) > 0.05f)
-            t.setRotation(rotateTowards(t.rotation(), lookRotation(glm::normalize(flat)),
-                                        a.component->angularSpeed * dt));
+        if (glm::length(flat) > 0.05f) {
+            t.setPositionAndRotation(at, rotateTowards(t.rotation(), lookRotation(glm::normalize(flat)),
+                                                       a.component->angularSpeed * dt));
+            a.written = at;
+        } else if (at != a.written) { // one standing still is not written, so nothing downstream re-syncs it
+            t.setPosition(at);
+            a.written = at;
+        }
         const bool walking = a.hasDestination && !a.arrived && !a.stopped && !a.queued;
-        if (walking && ca.targetState == DT_CROWDAGENT_TARGET_VALID) {
+        if (a.due && walking && ca.targetState == DT_CROWDAGENT_TARGET_VALID) {
             const AgentHandle h{static_cast<std::uint32_t>(&a - m_agents.data()), a.generation};
             if (remainingDistance(h) <= std::max(a.component->stoppingDistance, kArrival)) {
                 m_crowd->resetMoveTarget(a.crowd);

@@ -8,6 +8,8 @@
 #include "engine/navigation/nav_mesh_agent.h"
 #include "engine/navigation/nav_mesh_builder.h"
 
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -29,6 +31,10 @@ struct NavigationSettings {
     // `midAvoidance` medium, beyond it low.
     float nearAvoidance = 12.f;
     float midAvoidance = 30.f;
+    // The crowd moves agents within `fullRateRange` of the focus every frame, the others every second
+    // frame, beyond `midAvoidance` every fourth, staggered so each frame carries a share; in between an
+    // agent is drawn along the stretch it was last given, so every agent moves every frame.
+    float fullRateRange = 12.f;
 };
 
 // What game code asks of navigation through Services; its null object has no mesh and finds no path.
@@ -111,6 +117,7 @@ private:
     bool makeCrowd(int capacity);
     bool growCrowd();
     void updateQuality();
+    void stepCrowd();
 
     World& m_world;
     NavigationSettings m_settings;
@@ -127,6 +134,8 @@ private:
     std::size_t m_requestHead = 0;
     int m_capacity = 0;
     Entity m_focus;
+    std::uint32_t m_tick = 0;
+    std::array<float, 4> m_recentDt{}; // the last frames' durations, newest at m_tick % 4
 };
 
 } // namespace engine
