@@ -19,11 +19,15 @@
 #include "game/register.h"
 #include "kits/character/third_person_controller.h"
 
+#include <DetourAlloc.h>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,6 +37,17 @@ namespace {
 constexpr int kFramesPerRun = 3600; // 60 game-seconds at 60 frames a second
 constexpr int kWarmUpFrames = 120;
 constexpr double kFrameSeconds = 1.0 / 60.0;
+
+// Detour's own allocations, counted apart (and with the program's, as they go through malloc), so a
+// frame can show that navigation allocates nothing. Recast only runs while a mesh is built.
+std::atomic<std::uint64_t> g_navAllocations{0};
+void* navAlloc(std::size_t size, dtAllocHint) {
+    g_navAllocations.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(size);
+}
+void navFree(void* p) {
+    std::free(p);
+}
 
 // One game world with the shipped content, as the headless game has it.
 class Game {
@@ -75,7 +90,11 @@ public:
         const engine::Vec3 at = hero.transform().position();
         for (int i = 0; i < fighters; ++i) { // rings around the hero, all within sight of it
             const float angle = static_cast<float>(i) * 2.39996f;
-            const float radius = 6.f + 0.15f * static_cast<float>(i);
+            // Evenly over the disc from 6 to 21 m (a hundred: 0.15 m further out each).
+            const float radius =
+                fighters <= 100
+                    ? 6.f + 0.15f * static_cast<float>(i)
+                    : 6.f + 15.f * std::sqrt(static_cast<float>(i) / static_cast<float>(fighters));
             const engine::Vec3 p = at + engine::Vec3(std::cos(angle) * radius, 0.f, std::sin(angle) * radius);
             m_world->scenes().spawn(engine::TemplateRef{"MeleeFighter"}, p, engine::Quat(1.f, 0.f, 0.f, 0.f));
         }
@@ -93,8 +112,11 @@ private:
     std::unique_ptr<game::GameSystems> m_systems;
 };
 
-void runLevel(benchmark::State& state, int level, int fighters) {
-    double startup = 0.0, allocations = 0.0;
+// Start-ups by run name, every repetition's, for the table's median.
+std::map<std::string, std::vector<double>> g_startups;
+
+void runLevel(benchmark::State& state, const std::string& name, int level, int fighters) {
+    double startup = 0.0, allocations = 0.0, navAllocations = 0.0;
     std::int64_t frames = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -102,54 +124,78 @@ void runLevel(benchmark::State& state, int level, int fighters) {
         startup = game->startLevel(level, fighters);
         game->world().frames(kWarmUpFrames);
         const std::uint64_t before = bench::allocationCount();
+        const std::uint64_t navBefore = g_navAllocations.load();
         state.ResumeTiming();
         game->world().frames(kFramesPerRun);
         state.PauseTiming();
         allocations += static_cast<double>(bench::allocationCount() - before);
+        navAllocations += static_cast<double>(g_navAllocations.load() - navBefore);
         frames += kFramesPerRun;
         game.reset();
         state.ResumeTiming();
     }
     state.SetItemsProcessed(frames);
     state.counters["startup_ms"] = startup;
+    g_startups[name].push_back(startup);
     state.counters["allocs_per_frame"] = frames ? allocations / static_cast<double>(frames) : 0.0;
+    state.counters["nav_allocs_per_frame"] = frames ? navAllocations / static_cast<double>(frames) : 0.0;
 }
 
 void registerAll() {
     for (int level = 1; level <= 4; ++level)
         benchmark::RegisterBenchmark(("level/" + std::to_string(level)).c_str(), [level](
                                                                                      benchmark::State& s) {
-            runLevel(s, level, 0);
+            runLevel(s, "level/" + std::to_string(level), level, 0);
         })->Iterations(1);
-    benchmark::RegisterBenchmark("fighters/100", [](benchmark::State& s) {
-        runLevel(s, 4, 100);
-    })->Iterations(1);
+    for (const int fighters : {100, 1000})
+        benchmark::RegisterBenchmark(("fighters/" + std::to_string(fighters)).c_str(),
+                                     [fighters](benchmark::State& s) {
+                                         runLevel(s, "fighters/" + std::to_string(fighters), 4, fighters);
+                                     })
+            ->Iterations(1);
 }
 
 void printFrameTable(const bench::RatioReporter& r) {
-    std::printf("\n%-16s %12s %14s %10s\n", "run (60 s)", "us/frame", "x real time", "target");
+    std::printf("\n%-16s %12s %14s %12s %10s\n", "run (60 s)", "us/frame", "x real time", "start-up ms",
+                "target");
     const auto row = [&](const std::string& name, double limit) {
         const double ns = r.cpuTime(name);
         if (ns <= 0.0) return;
         const double us = ns / 1e3 / kFramesPerRun;
         const double speed = kFrameSeconds * 1e6 / us;
-        std::printf("%-16s %12.2f %14.0f %7s%.0f %s\n", name.c_str(), us, speed, ">=", limit,
-                    speed >= limit ? "ok" : "MISSED");
+        std::vector<double> startups = g_startups[name];
+        std::sort(startups.begin(), startups.end());
+        const double startup = startups.empty() ? 0.0 : startups[startups.size() / 2];
+        if (limit > 0.0)
+            std::printf("%-16s %12.2f %14.0f %12.1f %7s%.0f %s\n", name.c_str(), us, speed, startup,
+                        ">=", limit, speed >= limit ? "ok" : "MISSED");
+        else
+            std::printf("%-16s %12.2f %14.0f %12.1f %10s\n", name.c_str(), us, speed, startup, "reported");
     };
     for (int level = 1; level <= 4; ++level)
         row("level/" + std::to_string(level), 500.0);
     row("fighters/100", 250.0);
-    const double empty = r.cpuTime("level/4"), full = r.cpuTime("fighters/100");
-    if (empty > 0.0 && full > 0.0) {
-        const double each = (full - empty) / 1e3 / kFramesPerRun / 100.0;
-        std::printf("%-40s %8.3f us <= 0.6 %s\n", "each of 100 fighters, above level 4", each,
-                    each <= 0.6 ? "ok" : "MISSED");
-    }
+    row("fighters/1000", 0.0);
+    const double empty = r.cpuTime("level/4");
+    const auto each = [&](int fighters, double limit) {
+        const double full = r.cpuTime("fighters/" + std::to_string(fighters));
+        if (empty <= 0.0 || full <= 0.0) return;
+        const double us = (full - empty) / 1e3 / kFramesPerRun / fighters;
+        std::printf("each of %4d fighters, above level 4 %12.3f us <= %.1f %s\n", fighters, us, limit,
+                    us <= limit ? "ok" : "MISSED");
+    };
+    each(100, 0.6);
+    each(1000, 0.5);
+    const double hundred = r.cpuTime("fighters/100"), thousand = r.cpuTime("fighters/1000");
+    if (hundred > 0.0 && thousand > 0.0)
+        std::printf("%-36s %12.2f    <= 10 %s\n", "frame(1,000) / frame(100)", thousand / hundred,
+                    thousand / hundred <= 10.0 ? "ok" : "MISSED");
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
+    dtAllocSetCustom(navAlloc, navFree);
     registerAll();
     // Repeated benchmarks run shuffled among the others, so a noisy neighbour hits every row alike.
     std::vector<char*> args(argv, argv + argc);
@@ -164,6 +210,8 @@ int main(int argc, char** argv) {
         {}, {
                 {"heap allocations a frame, level 4", "level/4", "allocs_per_frame", 0.0},
                 {"heap allocations a frame, 100 fighters", "fighters/100", "allocs_per_frame", 0.0},
+                {"navigation allocations a frame, level 4", "level/4", "nav_allocs_per_frame", 0.0},
+                {"navigation allocations a frame, 100 fighters", "fighters/100", "nav_allocs_per_frame", 0.0},
             });
     benchmark::RunSpecifiedBenchmarks(&reporter);
     printFrameTable(reporter);

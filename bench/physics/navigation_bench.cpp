@@ -126,32 +126,51 @@ double microseconds(std::chrono::steady_clock::duration d) {
     return std::chrono::duration<double, std::micro>(d).count();
 }
 
-// Ticks of a 64-agent crowd; at one tick every agent is given a new destination.
+// Ticks of a 64-agent crowd where, once a second, every agent is given a new destination. One re-path
+// tick alone is a single sample at the mercy of the machine, so the worst tick after each of many
+// re-paths is taken and their median set against the median steady tick of the same run.
 void repathBench(benchmark::State& state) {
+    constexpr int kRounds = 40;
+    constexpr int kSteadyTicks = 40, kAfterTicks = 20;
     const auto crowd = makeCrowd(64);
     NavigationWorld& nav = *crowd->scene.navigation;
-    std::vector<double> steady, after;
-    std::vector<Vec3> destinations;
-    for (std::size_t i = 0; i < crowd->agents.size(); ++i)
-        destinations.push_back(streetPoint(kCitySize, crowd->seed));
+    std::vector<double> steady, worst;
+    std::vector<Vec3> destinations[2];
+    for (auto& set : destinations)
+        for (std::size_t i = 0; i < crowd->agents.size(); ++i)
+            set.push_back(streetPoint(kCitySize, crowd->seed));
     for (auto _ : state) {
         steady.clear();
-        after.clear();
-        for (int tick = 0; tick < 180; ++tick) {
-            const auto start = std::chrono::steady_clock::now();
-            if (tick == 120)
-                for (std::size_t i = 0; i < crowd->agents.size(); ++i)
-                    crowd->agents[i]->setDestination(destinations[i]);
-            nav.afterFrameTicks();
-            (tick < 120 ? steady : after).push_back(microseconds(std::chrono::steady_clock::now() - start));
+        worst.clear();
+        for (int round = 0; round < kRounds; ++round) {
+            for (int tick = 0; tick < kSteadyTicks; ++tick) {
+                const auto start = std::chrono::steady_clock::now();
+                nav.afterFrameTicks();
+                steady.push_back(microseconds(std::chrono::steady_clock::now() - start));
+            }
+            const std::vector<Vec3>& to = destinations[round % 2];
+            double slowest = 0.0;
+            for (int tick = 0; tick < kAfterTicks; ++tick) {
+                const auto start = std::chrono::steady_clock::now();
+                if (tick == 0)
+                    for (std::size_t i = 0; i < crowd->agents.size(); ++i)
+                        crowd->agents[i]->setDestination(to[i]);
+                nav.afterFrameTicks();
+                slowest = std::max(slowest, microseconds(std::chrono::steady_clock::now() - start));
+            }
+            worst.push_back(slowest);
         }
     }
-    std::sort(steady.begin(), steady.end());
-    const double median = steady[steady.size() / 2];
-    const double worst = *std::max_element(after.begin(), after.end());
-    state.counters["median_tick_us"] = median;
-    state.counters["worst_repath_tick_us"] = worst;
-    state.counters["worst_over_median"] = worst / median;
+    const auto median = [](std::vector<double>& v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    const double steadyMedian = median(steady);
+    const double worstMedian = median(worst);
+    state.counters["median_tick_us"] = steadyMedian;
+    state.counters["worst_repath_tick_us"] = worstMedian;
+    state.counters["worst_over_median"] = worstMedian / steadyMedian;
+    state.counters["repaths"] = static_cast<double>(worst.size());
 }
 
 void buildBench(benchmark::State& state) {
@@ -184,6 +203,7 @@ const bool kRegistered = [] {
             ->Iterations(2000);
     benchmark::RegisterBenchmark("crowd/repath_tick/64", repathBench)
         ->Iterations(1)
+        ->Repetitions(3)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("navmesh/build/2km", buildBench)->Iterations(1)->Unit(benchmark::kSecond);
     return true;
