@@ -27,10 +27,13 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -52,7 +55,8 @@ void navFree(void* p) {
 // One game world with the shipped content, as the headless game has it.
 class Game {
 public:
-    Game() {
+    // With a directory, the navigation mesh is cached there (loaded when its geometry's file is found).
+    explicit Game(const std::string& navCache = {}) {
         game::resetGameStatics();
         game::registerAllComponents(m_registry);
         std::vector<engine::DataError> errors;
@@ -65,6 +69,7 @@ public:
         game::Preferences::bindStore(m_prefs);
         m_world->scenes().setContent(&m_content);
         m_systems = std::make_unique<game::GameSystems>(*m_world);
+        if (!navCache.empty()) m_systems->navigation.setCacheDirectory(navCache);
     }
     ~Game() {
         m_systems.reset();
@@ -112,8 +117,21 @@ private:
     std::unique_ptr<game::GameSystems> m_systems;
 };
 
-// Start-ups by run name, every repetition's, for the table's median.
-std::map<std::string, std::vector<double>> g_startups;
+// Start-ups by run name, every repetition's, for the table's median: built, and with the mesh cached.
+std::map<std::string, std::vector<double>> g_startups, g_cachedStartups;
+
+std::string navCacheDir() {
+    static const std::string dir =
+        (std::filesystem::temp_directory_path() / ("game_bench_navcache_" + std::to_string(::getpid())))
+            .string();
+    return dir;
+}
+
+// The start-up of a level whose navigation mesh a first start-up cached.
+double cachedStartup(int level) {
+    Game(navCacheDir()).startLevel(level, 0);
+    return Game(navCacheDir()).startLevel(level, 0);
+}
 
 void runLevel(benchmark::State& state, const std::string& name, int level, int fighters) {
     double startup = 0.0, allocations = 0.0, navAllocations = 0.0;
@@ -132,6 +150,7 @@ void runLevel(benchmark::State& state, const std::string& name, int level, int f
         navAllocations += static_cast<double>(g_navAllocations.load() - navBefore);
         frames += kFramesPerRun;
         game.reset();
+        if (fighters == 0) g_cachedStartups[name].push_back(cachedStartup(level));
         state.ResumeTiming();
     }
     state.SetItemsProcessed(frames);
@@ -156,8 +175,8 @@ void registerAll() {
 }
 
 void printFrameTable(const bench::RatioReporter& r) {
-    std::printf("\n%-16s %12s %14s %12s %10s\n", "run (60 s)", "us/frame", "x real time", "start-up ms",
-                "target");
+    std::printf("\n%-16s %12s %14s %12s %12s %10s\n", "run (60 s)", "us/frame", "x real time", "start-up ms",
+                "cached mesh", "target");
     const auto row = [&](const std::string& name, double limit) {
         const double ns = r.cpuTime(name);
         if (ns <= 0.0) return;
@@ -215,6 +234,8 @@ int main(int argc, char** argv) {
             });
     benchmark::RunSpecifiedBenchmarks(&reporter);
     printFrameTable(reporter);
+    std::error_code ec;
+    std::filesystem::remove_all(navCacheDir(), ec);
     benchmark::Shutdown();
     return 0;
 }

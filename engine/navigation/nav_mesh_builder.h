@@ -32,6 +32,7 @@ struct NavBuildReport {
     int polygons = 0;
     std::size_t meshBytes = 0;      // the navmesh's tile data, kept while it lives
     std::size_t peakBuildBytes = 0; // Recast's working memory at its highest during the build
+    bool fromCache = false;         // loaded from the disk cache rather than built
 };
 
 struct NavGeometry {

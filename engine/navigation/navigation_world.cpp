@@ -1,5 +1,7 @@
 #include "engine/navigation/navigation_world.h"
 
+#include "engine/navigation/nav_mesh_cache.h"
+
 #include "engine/physics/collider.h"
 #include "engine/physics/rigid_body.h"
 
@@ -170,7 +172,25 @@ const NavBuildReport& NavigationWorld::build(const NavGeometry& geometry) {
     m_crowd.reset(); // it points into the old mesh
     for (Agent& a : m_agents)
         a.crowd = -1;
-    m_mesh = buildNavMesh(geometry, m_settings.build, m_report);
+    m_mesh.reset();
+    if (m_settings.cacheDirectory.empty()) {
+        m_mesh = buildNavMesh(geometry, m_settings.build, m_report);
+    } else {
+        const std::uint64_t key = navMeshKey(geometry, m_settings.build);
+        const std::string path = navMeshCachePath(m_settings.cacheDirectory, key);
+        std::string why;
+        const NavCacheLoad cached = loadNavMesh(path, key, m_mesh, m_report, why);
+        if (cached == NavCacheLoad::Damaged)
+            m_world.log().write("navigation: " + path + ": cached navigation mesh not used (" + why +
+                                "); built again");
+        if (cached != NavCacheLoad::Loaded) {
+            m_mesh = buildNavMesh(geometry, m_settings.build, m_report);
+            if (m_mesh && !saveNavMesh(path, key, *m_mesh, why) && !m_cacheWriteLogged) {
+                m_cacheWriteLogged = true; // the game plays on, building each time
+                m_world.log().write("navigation: " + path + ": navigation mesh not cached: " + why);
+            }
+        }
+    }
     if (!m_mesh) return m_report;
     m_detour->query.init(m_mesh.get(), kQueryNodes);
     int wanted = std::max(m_settings.maxAgents, 1);

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 class dtCrowd;
@@ -35,6 +36,9 @@ struct NavigationSettings {
     // frame, beyond `midAvoidance` every fourth, staggered so each frame carries a share; in between an
     // agent is drawn along the stretch it was last given, so every agent moves every frame.
     float fullRateRange = 12.f;
+    // Where built meshes are kept, keyed by their geometry's hash, to be loaded rather than built the
+    // next time; empty: none kept.
+    std::string cacheDirectory;
 };
 
 // What game code asks of navigation through Services; its null object has no mesh and finds no path.
@@ -77,6 +81,7 @@ public:
     const NavBuildReport& build(const NavGeometry& geometry);
     bool built() const override { return m_mesh != nullptr; }
     const NavBuildReport& lastBuild() const { return m_report; }
+    void setCacheDirectory(std::string directory) { m_settings.cacheDirectory = std::move(directory); }
 
     // The corners of the shortest path, start and end included; false when either end is off the
     // mesh. An unreachable end gives the path to the nearest reachable point.
@@ -134,6 +139,7 @@ private:
     std::size_t m_requestHead = 0;
     int m_capacity = 0;
     Entity m_focus;
+    bool m_cacheWriteLogged = false;
     std::uint32_t m_tick = 0;
     std::array<float, 4> m_recentDt{}; // the last frames' durations, newest at m_tick % 4
 };

@@ -8,6 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
 
 using namespace engine;
 
@@ -160,12 +164,14 @@ TEST_F(Navigation, AgentsPassingHeadOnKeepApart) {
 }
 
 // Past the crowd's first capacity (kept small here) every agent still walks, with a focus set so that
-// far agents steer with the cheaper avoidance; gathered round one point none stands inside another.
+// far agents steer with the cheaper avoidance and are moved every second or fourth frame; gathered
+// round one point none stands inside another.
 TEST_F(Navigation, AgentsPastTheFirstCapacityWalkAndGatherWithoutOverlapping) {
     NavigationSettings settings;
     settings.maxAgents = 8;
     settings.nearAvoidance = 4.f;
     settings.midAvoidance = 8.f;
+    settings.fullRateRange = 3.f;
     nav.reset();
     nav = std::make_unique<NavigationWorld>(world(), settings);
     ASSERT_TRUE(nav->build().ok);
@@ -213,4 +219,108 @@ TEST_F(Navigation, AnAgentOffTheMeshIsLoggedOnceAndPlacedWhenItGetsThere) {
     agent.setDestination({-10.f, 0.f, 6.f});
     world().advanceSeconds(2.0);
     EXPECT_GT(glm::length(agent.velocity()), 1.f) << "placed after its back-off and walking";
+}
+
+namespace {
+
+// A scratch folder of the test's own, gone after it.
+struct ScratchDir {
+    std::filesystem::path path;
+    ScratchDir() {
+        path = std::filesystem::temp_directory_path() /
+               ("navcache-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(path);
+    }
+    ~ScratchDir() { std::filesystem::remove_all(path); }
+};
+
+std::vector<std::filesystem::path> filesIn(const std::filesystem::path& dir) {
+    std::vector<std::filesystem::path> out;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        out.push_back(e.path());
+    return out;
+}
+
+int linesWith(const std::vector<std::string>& lines, const std::string& text) {
+    int n = 0;
+    for (const std::string& line : lines)
+        n += line.find(text) != std::string::npos;
+    return n;
+}
+
+} // namespace
+
+// A mesh loaded from the cache is the mesh that was built: the same polygons, the same path.
+TEST_F(Navigation, ACachedMeshLoadsAsTheBuiltOne) {
+    ScratchDir dir;
+    nav->setCacheDirectory(dir.path.string());
+    const NavBuildReport built = nav->build();
+    ASSERT_TRUE(built.ok);
+    EXPECT_FALSE(built.fromCache);
+    ASSERT_EQ(filesIn(dir.path).size(), 1u);
+    std::vector<Vec3> builtPath, cachedPath;
+    ASSERT_TRUE(nav->findPath({-10.f, 0.f, -6.f}, {10.f, 0.f, 6.f}, builtPath));
+
+    const NavBuildReport& cached = nav->build();
+    ASSERT_TRUE(cached.ok);
+    EXPECT_TRUE(cached.fromCache);
+    EXPECT_EQ(cached.polygons, built.polygons);
+    EXPECT_EQ(cached.tiles, built.tiles);
+    ASSERT_TRUE(nav->findPath({-10.f, 0.f, -6.f}, {10.f, 0.f, 6.f}, cachedPath));
+    EXPECT_EQ(cachedPath, builtPath);
+
+    // Other geometry is another key: built, not taken from the first file.
+    world().createEntity("crate").addComponent<BoxCollider>().size = {2.f, 2.f, 2.f};
+    EXPECT_FALSE(nav->build().fromCache);
+    EXPECT_EQ(filesIn(dir.path).size(), 2u);
+}
+
+// A damaged file is never trusted: logged, built again and written anew.
+TEST_F(Navigation, ADamagedCacheIsLoggedAndBuiltAgain) {
+    struct Case {
+        const char* what;
+        std::function<void(std::string&)> damage;
+        const char* why;
+    };
+    const std::vector<Case> cases = {
+        {"a flipped byte in a tile", [](std::string& b) { b[b.size() / 2] ^= 0x5a; }, "checksum"},
+        {"cut short", [](std::string& b) { b.resize(b.size() - 10); }, "bytes of tiles"},
+        {"not a cache", [](std::string& b) { b.assign(b.size(), 'x'); }, "not a navigation mesh cache"},
+        {"empty", [](std::string& b) { b.clear(); }, "not a navigation mesh cache"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir dir;
+        nav->setCacheDirectory(dir.path.string());
+        const int polygons = nav->build().polygons;
+        const std::filesystem::path file = filesIn(dir.path).at(0);
+        std::string bytes;
+        {
+            std::ifstream in(file, std::ios::binary);
+            bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        c.damage(bytes);
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+        t.log.clear();
+        const NavBuildReport& report = nav->build();
+        EXPECT_TRUE(report.ok);
+        EXPECT_FALSE(report.fromCache);
+        EXPECT_EQ(report.polygons, polygons);
+        EXPECT_EQ(linesWith(t.log.lines(), "cached navigation mesh not used"), 1);
+        EXPECT_EQ(linesWith(t.log.lines(), c.why), 1) << "the line says what did not match";
+        EXPECT_TRUE(nav->build().fromCache) << "the rebuilt mesh was written again";
+    }
+}
+
+TEST_F(Navigation, ACacheThatCannotBeWrittenIsLoggedOnceAndTheMeshStillBuilt) {
+    ScratchDir dir;
+    std::filesystem::create_directories(dir.path);
+    std::ofstream(dir.path / "file") << "in the way";
+    nav->setCacheDirectory((dir.path / "file" / "cache").string()); // under a file: cannot be made
+    EXPECT_TRUE(nav->build().ok);
+    EXPECT_TRUE(nav->build().ok);
+    EXPECT_EQ(linesWith(t.log.lines(), "navigation mesh not cached"), 1);
+    Vec3 p;
+    EXPECT_TRUE(nav->nearestPoint({-10.f, 0.f, -6.f}, p));
 }
