@@ -21,13 +21,15 @@ namespace {
 constexpr unsigned short kWalkFlag = 1;
 constexpr int kMaxPathPolys = 512;
 constexpr int kQueryNodes = 4096;
-constexpr float kArrival = 0.1f;       // the crowd slows on the last stretch, so "there" needs a margin
-constexpr float kWarp = 1e-3f;         // a transform further than this from what we wrote was moved by hand
-constexpr int kMaxPlaceBackoff = 64;   // frames between tries to place an agent that is off the mesh
-constexpr int kMaxPeriod = 4;          // frames between crowd updates of the furthest agents
-constexpr float kIdleSpeed = 0.1f;     // m/s below which an agent with no target stands
-constexpr float kSlowFraction = 0.25f; // of its top speed, below which a walking agent is held up
-constexpr int kPressingFrames = 30;    // frames held up before it counts as waiting in a crowd
+constexpr float kArrival = 0.1f;        // the crowd slows on the last stretch, so "there" needs a margin
+constexpr float kWarp = 1e-3f;          // a transform further than this from what we wrote was moved by hand
+constexpr int kMaxPlaceBackoff = 64;    // frames between tries to place an agent that is off the mesh
+constexpr int kFarPeriod = 4;           // frames between crowd updates of the furthest agents
+constexpr int kCalmPeriod = 8;          // and of those standing or held up in a crowd
+constexpr int kMaxPeriod = kCalmPeriod; // frame durations kept
+constexpr float kIdleSpeed = 0.1f;      // m/s below which an agent with no target stands
+constexpr float kSlowFraction = 0.25f;  // of its top speed, below which a walking agent is held up
+constexpr int kPressingFrames = 30;     // frames held up before it counts as waiting in a crowd
 
 // Obstacle-avoidance presets, slot by slot: low, medium and high quality (the library's default
 // samples like high, for every agent, and was half the cost of a crowd update).
@@ -83,6 +85,7 @@ struct NavigationWorld::Agent {
     unsigned char waited = 0;
     unsigned char drawn = 0;
     unsigned char slowFrames = 0; // frames it has pressed on with little speed
+    float seenSpeed = 0.f;        // how fast the crowd really moved it at its last update
     bool due = false;
     bool parked = false; // set aside for a crowd update that is not its own
     Vec3 from{0.f}, to{0.f};
@@ -366,6 +369,7 @@ void NavigationWorld::place(Agent& a) {
     a.written = a.from = a.to = position;
     a.period = 1;
     a.waited = a.drawn = a.slowFrames = 0;
+    a.seenSpeed = 0.f;
     a.speed = c.speed;
     a.acceleration = c.acceleration;
     a.radius = c.radius;
@@ -481,26 +485,25 @@ void NavigationWorld::updateQuality() {
         dtCrowdAgent& ca = *m_crowd->getEditableAgent(a.crowd);
         const float dx = ca.npos[0] - focus.x, dz = ca.npos[2] - focus.z;
         const float d2 = dx * dx + dz * dz;
-        // One with nowhere to go wants to stand: sampling velocities round zero only costs.
+        // Standing, or pressing into a crowd it cannot get through, it barely moves: a few updates a
+        // second with the cheapest avoidance draw that. A new path or a way opening brings it back.
+        // Held up is judged by how far it really got at its last update.
+        const float slow = kSlowFraction * ca.params.maxSpeed;
+        const bool idle =
+            !a.queued && ca.targetState == DT_CROWDAGENT_TARGET_NONE && a.seenSpeed < kIdleSpeed;
+        const bool pressing = ca.targetState == DT_CROWDAGENT_TARGET_VALID && a.seenSpeed < slow;
+        a.slowFrames = pressing ? static_cast<unsigned char>(std::min(a.slowFrames + 1, 255)) : 0;
+        const bool calm = idle || a.slowFrames >= kPressingFrames;
         if (ca.targetState == DT_CROWDAGENT_TARGET_NONE)
             ca.params.updateFlags &= static_cast<unsigned char>(~DT_CROWD_OBSTACLE_AVOIDANCE);
         else
             ca.params.updateFlags |= DT_CROWD_OBSTACLE_AVOIDANCE;
-        // Standing, or pressing into a crowd it cannot get through, it barely moves: a few updates a
-        // second draw that as well. A new path or a way opening brings it back to every frame.
-        const float speed2 = ca.vel[0] * ca.vel[0] + ca.vel[2] * ca.vel[2];
-        const float slow = kSlowFraction * ca.params.maxSpeed;
-        const bool idle =
-            !a.queued && ca.targetState == DT_CROWDAGENT_TARGET_NONE && speed2 < kIdleSpeed * kIdleSpeed;
-        const bool pressing = ca.targetState == DT_CROWDAGENT_TARGET_VALID && speed2 < slow * slow;
-        a.slowFrames = pressing ? static_cast<unsigned char>(std::min(a.slowFrames + 1, 255)) : 0;
-        const bool calm = idle || a.slowFrames >= kPressingFrames;
         // Written in place: updateAgentParameters would copy the whole parameter block.
         ca.params.obstacleAvoidanceType = calm                      ? kLow
                                           : !focused || d2 <= near2 ? kHigh
                                           : d2 <= mid2              ? kMedium
                                                                     : kLow;
-        const int period = calm ? kMaxPeriod : !focused || d2 <= full2 ? 1 : d2 <= mid2 ? 2 : kMaxPeriod;
+        const int period = calm ? kCalmPeriod : !focused || d2 <= full2 ? 1 : d2 <= mid2 ? 2 : kFarPeriod;
         if (period > a.period) // staggered by slot, so the agents of one rate share their frames out
             a.waited = static_cast<unsigned char>(static_cast<std::size_t>(&a - m_agents.data()) %
                                                   static_cast<std::size_t>(period));
@@ -523,9 +526,7 @@ void NavigationWorld::stepCrowd() {
             others |= !mine;
         }
         if (!any) continue;
-        float dt = 0.f;
-        for (int i = 0; i < waited; ++i)
-            dt += m_recentDt[static_cast<std::size_t>((m_tick - static_cast<std::uint32_t>(i)) % kMaxPeriod)];
+        const float dt = recentTime(waited);
         if (others)
             for (Agent& a : m_agents) {
                 if (!a.alive || a.crowd < 0 || (a.due && a.waited == waited)) continue;
@@ -541,6 +542,13 @@ void NavigationWorld::stepCrowd() {
                     a.parked = false;
                 }
     }
+}
+
+float NavigationWorld::recentTime(int frames) const {
+    float t = 0.f;
+    for (int i = 0; i < frames; ++i)
+        t += m_recentDt[static_cast<std::size_t>((m_tick - static_cast<std::uint32_t>(i)) % kMaxPeriod)];
+    return t;
 }
 
 void NavigationWorld::afterFrameTicks() {
@@ -584,9 +592,11 @@ void NavigationWorld::afterFrameTicks() {
         if (!a.alive || a.crowd < 0) continue;
         const dtCrowdAgent& ca = *m_crowd->getAgent(a.crowd);
         if (a.due) {
+            const Vec3 now = toVec(ca.npos);
+            a.seenSpeed = glm::distance(now, a.to) / recentTime(a.waited);
             a.waited = 0;
             a.from = a.written;
-            a.to = toVec(ca.npos);
+            a.to = now;
             a.drawn = 0;
         }
         a.drawn = static_cast<unsigned char>(std::min<int>(a.drawn + 1, a.period));

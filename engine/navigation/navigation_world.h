@@ -123,6 +123,7 @@ private:
     bool growCrowd();
     void updateQuality();
     void stepCrowd();
+    float recentTime(int frames) const; // the duration of the last `frames` frames
 
     World& m_world;
     NavigationSettings m_settings;
@@ -141,7 +142,7 @@ private:
     Entity m_focus;
     bool m_cacheWriteLogged = false;
     std::uint32_t m_tick = 0;
-    std::array<float, 4> m_recentDt{}; // the last frames' durations, newest at m_tick % 4
+    std::array<float, 8> m_recentDt{}; // the last frames' durations, newest at m_tick % 8
 };
 
 } // namespace engine
