@@ -56,6 +56,16 @@ std::filesystem::path logFolder() {
     return std::filesystem::temp_directory_path() / "skyguardian";
 }
 
+// $XDG_CACHE_HOME/skyguardian, else ~/.cache/skyguardian: built navigation meshes, loaded instead of
+// built again while a level's geometry stays the same.
+std::filesystem::path cacheFolder() {
+    if (const char* cache = std::getenv("XDG_CACHE_HOME"); cache && *cache)
+        return std::filesystem::path(cache) / "skyguardian";
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return std::filesystem::path(home) / ".cache/skyguardian";
+    return std::filesystem::temp_directory_path() / "skyguardian";
+}
+
 #ifdef GAME_WINDOW
 // Shows a scenario's frames in the window while the runner advances them, many per step.
 class ScenarioView final : public engine::System {
@@ -175,6 +185,7 @@ bool GameApp::start() {
     services.random.reseed(m_options.seed);
     m_world->scenes().setContent(&m_content);
     m_systems = std::make_unique<GameSystems>(*m_world);
+    m_systems->navigation.setCacheDirectory((cacheFolder() / "navmesh").string());
     return true;
 }
 

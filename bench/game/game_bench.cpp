@@ -182,14 +182,19 @@ void printFrameTable(const bench::RatioReporter& r) {
         if (ns <= 0.0) return;
         const double us = ns / 1e3 / kFramesPerRun;
         const double speed = kFrameSeconds * 1e6 / us;
-        std::vector<double> startups = g_startups[name];
-        std::sort(startups.begin(), startups.end());
-        const double startup = startups.empty() ? 0.0 : startups[startups.size() / 2];
+        const auto median = [](std::vector<double> v) {
+            std::sort(v.begin(), v.end());
+            return v.empty() ? 0.0 : v[v.size() / 2];
+        };
+        const double startup = median(g_startups[name]), cached = median(g_cachedStartups[name]);
+        char cachedText[16] = "-";
+        if (cached > 0.0) std::snprintf(cachedText, sizeof cachedText, "%.1f", cached);
         if (limit > 0.0)
-            std::printf("%-16s %12.2f %14.0f %12.1f %7s%.0f %s\n", name.c_str(), us, speed, startup,
-                        ">=", limit, speed >= limit ? "ok" : "MISSED");
+            std::printf("%-16s %12.2f %14.0f %12.1f %12s %7s%.0f %s\n", name.c_str(), us, speed, startup,
+                        cachedText, ">=", limit, speed >= limit ? "ok" : "MISSED");
         else
-            std::printf("%-16s %12.2f %14.0f %12.1f %10s\n", name.c_str(), us, speed, startup, "reported");
+            std::printf("%-16s %12.2f %14.0f %12.1f %12s %10s\n", name.c_str(), us, speed, startup,
+                        cachedText, "reported");
     };
     for (int level = 1; level <= 4; ++level)
         row("level/" + std::to_string(level), 500.0);

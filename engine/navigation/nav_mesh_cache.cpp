@@ -3,6 +3,7 @@
 #include <DetourAlloc.h>
 #include <DetourNavMesh.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -224,8 +225,13 @@ bool saveNavMesh(const std::string& path, std::uint64_t key, const dtNavMesh& me
     std::error_code ec;
     const std::filesystem::path target(path);
     if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), ec);
-    // Written beside it and renamed over it, so a reader never sees half a file.
-    const std::string partial = path + ".partial";
+    // Written beside it under a name of its own and renamed over it, so a reader never sees half a
+    // file, nor two games starting at once one file of both.
+    static std::atomic<unsigned> s_writes{0};
+    const auto stamp =
+        static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
+    const std::string partial =
+        path + "." + std::to_string(stamp) + "-" + std::to_string(s_writes++) + ".partial";
     {
         std::ofstream file(partial, std::ios::binary | std::ios::trunc);
         const std::vector<unsigned char> head = headerBytes(h);
