@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 
 using namespace engine;
 
@@ -122,8 +123,12 @@ void crowdBench(benchmark::State& state, int count) {
         nav.afterFrameTicks();
 }
 
-double microseconds(std::chrono::steady_clock::duration d) {
-    return std::chrono::duration<double, std::micro>(d).count();
+// This thread's CPU time: a tick is timed by the work it does, not by when the machine let it run (on
+// a busy machine a wall-clock window of ticks nearly always holds a preemption).
+double cpuMicroseconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
 }
 
 // Ticks of a 64-agent crowd where, once a second, every agent is given a new destination. One re-path
@@ -144,19 +149,19 @@ void repathBench(benchmark::State& state) {
         worst.clear();
         for (int round = 0; round < kRounds; ++round) {
             for (int tick = 0; tick < kSteadyTicks; ++tick) {
-                const auto start = std::chrono::steady_clock::now();
+                const double start = cpuMicroseconds();
                 nav.afterFrameTicks();
-                steady.push_back(microseconds(std::chrono::steady_clock::now() - start));
+                steady.push_back(cpuMicroseconds() - start);
             }
             const std::vector<Vec3>& to = destinations[round % 2];
             double slowest = 0.0;
             for (int tick = 0; tick < kAfterTicks; ++tick) {
-                const auto start = std::chrono::steady_clock::now();
+                const double start = cpuMicroseconds();
                 if (tick == 0)
                     for (std::size_t i = 0; i < crowd->agents.size(); ++i)
                         crowd->agents[i]->setDestination(to[i]);
                 nav.afterFrameTicks();
-                slowest = std::max(slowest, microseconds(std::chrono::steady_clock::now() - start));
+                slowest = std::max(slowest, cpuMicroseconds() - start);
             }
             worst.push_back(slowest);
         }
