@@ -206,6 +206,38 @@ TEST_F(Navigation, AgentsPastTheFirstCapacityWalkAndGatherWithoutOverlapping) {
     EXPECT_GT(closest, 0.8f * 2.f * 0.4f) << "two agents walked into each other";
 }
 
+// An agent far from the focus is moved by the crowd only every few frames, yet it is seen to move
+// every frame and keeps the pace of one near the focus.
+TEST_F(Navigation, AFarAgentMovesEveryFrameAtTheSamePace) {
+    NavigationSettings settings;
+    settings.fullRateRange = 2.f;
+    settings.nearAvoidance = 2.f;
+    settings.midAvoidance = 4.f; // beyond 4 m: every fourth frame
+    nav.reset();
+    nav = std::make_unique<NavigationWorld>(world(), settings);
+    ASSERT_TRUE(nav->build().ok);
+    Entity hero = world().createEntity("hero");
+    hero.transform().setPosition({-18.f, 0.f, -18.f});
+    NavMeshAgent& near = agentAt("near", {-16.f, 0.f, -18.f});
+    NavMeshAgent& far = agentAt("far", {12.f, 0.f, -18.f});
+    near.setDestination({-16.f, 0.f, -6.f});
+    far.setDestination({12.f, 0.f, -6.f});
+    world().frames(10); // paths found, both under way
+    nav->setFocus(hero);
+    Vec3 last = far.transform().position();
+    int stood = 0;
+    for (int i = 0; i < 120; ++i) {
+        world().frame();
+        const Vec3 now = far.transform().position();
+        stood += glm::distance(now, last) < 1e-4f;
+        last = now;
+    }
+    EXPECT_EQ(stood, 0) << "frames where the far agent did not move";
+    const float nearWent = glm::distance(near.transform().position(), Vec3(-16.f, 0.f, -18.f));
+    const float farWent = glm::distance(far.transform().position(), Vec3(12.f, 0.f, -18.f));
+    EXPECT_NEAR(farWent, nearWent, 0.35f) << "the far agent keeps pace";
+}
+
 TEST_F(Navigation, AnAgentOffTheMeshIsLoggedOnceAndPlacedWhenItGetsThere) {
     ASSERT_TRUE(nav->build().ok);
     NavMeshAgent& agent = agentAt("lost", {200.f, 0.f, 200.f});
