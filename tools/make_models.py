@@ -87,10 +87,11 @@ def hexcolor(h):
 
 
 class Mesh:
-    """Triangles with position, normal, uv and one joint each (rigid skinning: low-poly parts move whole)."""
+    """Boxes of eight shared corners with a uv and one joint each (rigid skinning: low-poly parts move
+    whole). No normals: glTF draws such faces flat, and the corners need not be repeated per face."""
 
     def __init__(self):
-        self.positions, self.normals, self.uvs, self.joints, self.indices = [], [], [], [], []
+        self.positions, self.uvs, self.joints, self.indices = [], [], [], []
 
     def box(self, center, size, uv, joint=0, taper=(1.0, 1.0), shift=(0.0, 0.0), rot=None):
         """A box; the top face is scaled by `taper` (x, z) and moved by `shift` (x, z), for limbs that
@@ -105,20 +106,16 @@ class Mesh:
                 corners.append((x, y, z))
         if rot:
             corners = [rotate(rot, c) for c in corners]
-        corners = [(cx + x, cy + y, cz + z) for x, y, z in corners]
+        base = len(self.positions)
+        for x, y, z in corners:
+            self.positions.append((cx + x, cy + y, cz + z))
+            self.uvs.append(uv)
+            self.joints.append(joint)
         # Faces wound clockwise seen from outside (the game's front faces), as quads of corner indices.
         faces = [(0, 1, 2, 3), (4, 7, 6, 5), (0, 4, 5, 1), (1, 5, 6, 2), (2, 6, 7, 3), (3, 7, 4, 0)]
         for f in faces:
-            a, b, c = corners[f[0]], corners[f[1]], corners[f[2]]
-            n = cross(sub(b, a), sub(c, a))
-            n = normalize(n)
-            base = len(self.positions)
-            for k in f:
-                self.positions.append(corners[k])
-                self.normals.append(n)
-                self.uvs.append(uv)
-                self.joints.append(joint)
-            self.indices += [base, base + 1, base + 2, base, base + 2, base + 3]
+            a, b, c, d = (base + k for k in f)
+            self.indices += [a, b, c, a, c, d]
 
 
 def sub(a, b):
@@ -192,7 +189,6 @@ class Gltf:
 
     def mesh(self, mesh, material, skinned):
         attrs = {"POSITION": self.accessor([mirror_v(p) for p in mesh.positions], "VEC3", target=34962, bounds=True),
-                 "NORMAL": self.accessor([mirror_v(n) for n in mesh.normals], "VEC3", target=34962),
                  "TEXCOORD_0": self.accessor(mesh.uvs, "VEC2", target=34962)}
         if skinned:
             attrs["JOINTS_0"] = self.accessor([(j, 0, 0, 0) for j in mesh.joints], "VEC4", 5121, 34962)

@@ -25,7 +25,7 @@ window_tests=build/ci/tests/engine/window/window_tests
 if [ -x "$window_tests" ] && [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   if command -v xvfb-run >/dev/null; then
     echo "window run: under xvfb-run"
-    xvfb-run -a -s "-screen 0 1280x720x24" "$window_tests" --gtest_filter='WindowRun.*'
+    xvfb-run -a -s "-screen 0 1280x720x24" "$window_tests" --gtest_filter='WindowRun.*:ModelPassTest.*'
   else
     echo "window run: skipped (no display and no xvfb-run)"
   fi

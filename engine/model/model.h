@@ -86,7 +86,8 @@ public:
     std::vector<ModelClip> clips;
     std::vector<PaletteEntry> palette;
     std::vector<Mat4> restPalette; // the palette in the rest pose, for a model nobody animates
-    Vec3 boundsMin{0.f};
+    bool flatShaded = false;       // the file gives no normals: each triangle is lit as the flat face it is
+    Vec3 boundsMin{0.f};           // of the rest pose, in model space
     Vec3 boundsMax{0.f};
 
     int findNode(std::string_view node) const;

@@ -53,8 +53,9 @@ private:
     std::vector<DataError>& m_errors;
     bool m_failed = false;
     Model m_model;
-    std::vector<int> m_nodeOf; // glTF node -> model node, -1 outside the scene
-    std::vector<int> m_order;  // model node -> glTF node
+    int m_withNormals = 0, m_withoutNormals = 0; // primitives read
+    std::vector<int> m_nodeOf;                   // glTF node -> model node, -1 outside the scene
+    std::vector<int> m_order;                    // model node -> glTF node
     std::map<std::pair<int, int>, int> m_paletteIndex;
 };
 
@@ -415,8 +416,10 @@ void Reader::readMeshes() {
                                                        jointNodes.size(), n.skin));
                 continue;
             }
+            ++(normals.empty() ? m_withoutNormals : m_withNormals);
             if (normals.empty()) {
-                // Smooth normals from the faces, as a modelling tool would show them.
+                // A model with none is drawn flat, as glTF has it; beside meshes that have them, smooth
+                // normals from the faces, as a modelling tool would show them.
                 for (std::size_t v = base; v < m_model.vertices.size(); ++v)
                     m_model.vertices[v].normal = Vec3(0.f);
                 for (std::size_t t = 0; t + 2 < indices.size(); t += 3) {
@@ -455,6 +458,7 @@ void Reader::readMeshes() {
         m_model.indices.insert(m_model.indices.end(), indices.begin(), indices.end());
         m_model.primitives.push_back(out);
     }
+    m_model.flatShaded = m_withoutNormals > 0 && m_withNormals == 0;
     if (m_model.palette.size() > kMaxPaletteEntries)
         error("skins", fmt::format("{} bones and rigid meshes, more than the {} the renderer draws",
                                    m_model.palette.size(), kMaxPaletteEntries));
@@ -549,12 +553,16 @@ std::optional<Model> Reader::read() {
     nodeMatrices(m_model, rest, world);
     m_model.restPalette.resize(m_model.palette.size());
     paletteMatrices(m_model, world, m_model.restPalette);
-    if (!m_model.vertices.empty()) {
-        m_model.boundsMin = m_model.boundsMax = m_model.vertices.front().position;
-        for (const ModelVertex& v : m_model.vertices) {
-            m_model.boundsMin = glm::min(m_model.boundsMin, v.position);
-            m_model.boundsMax = glm::max(m_model.boundsMax, v.position);
-        }
+    // Bounds of the posed rest pose: a rigid part's vertices are in its node's space, a skin's in bind space.
+    for (std::size_t i = 0; i < m_model.vertices.size(); ++i) {
+        const ModelVertex& v = m_model.vertices[i];
+        Vec3 p{0.f};
+        for (int k = 0; k < 4; ++k)
+            if (v.weights[k] > 0 && v.joints[k] < m_model.restPalette.size())
+                p += static_cast<float>(v.weights[k]) / 255.f *
+                     Vec3(m_model.restPalette[v.joints[k]] * Vec4(v.position, 1.f));
+        m_model.boundsMin = i == 0 ? p : glm::min(m_model.boundsMin, p);
+        m_model.boundsMax = i == 0 ? p : glm::max(m_model.boundsMax, p);
     }
     return std::move(m_model);
 }

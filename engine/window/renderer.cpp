@@ -223,7 +223,7 @@ bool Renderer::build(std::string& error) {
     m_meshProgram = buildProgram(kMeshVertex, kMeshFragment, error);
     m_spriteProgram = buildProgram(kSpriteVertex, kSpriteFragment, error);
     if (!m_meshProgram || !m_spriteProgram || !m_sky.build(error)) return false;
-    if (!m_models.build(kMeshFragment, error)) return false;
+    if (!m_models.build(error)) return false;
 
     const GLuint p = m_meshProgram.id();
     auto at = [p](const char* name) { return glGetUniformLocation(p, name); };
@@ -313,6 +313,9 @@ void Renderer::render(const RenderView& view, int width, int height, float secon
                                       viewProjection, eye, view.settings),
                     m_materials);
     const auto models = interpolated<ModelDraw>(view.models, m_movedModels, physics);
+    const bool pointLights = std::any_of(view.lights.begin(), view.lights.end(),
+                                         [](const LightDraw& l) { return l.type != LightType::Directional; });
+    m_models.prepare(models, viewProjection, m_materials, pointLights);
     const auto instances = m_batcher.instances();
     stream(m_instanceBuffer.id(), instances.data(), instances.size_bytes(), m_instanceCapacity);
     setSceneUniforms(view, viewProjection, eye, seconds);
@@ -337,21 +340,21 @@ std::span<const Draw> Renderer::interpolated(std::span<const Draw> draws, std::v
 
 void Renderer::setSceneUniforms(const RenderView& view, const Mat4& viewProjection, const Vec3& eye,
                                 float seconds) {
-    // The model pass lights with the same shader code: same uniform names, its own locations.
-    if (!view.models.empty()) {
-        const GLuint p = m_models.program();
+    // The model pass lights with the same uniform names, in its own builds.
+    for (std::size_t i = 0; !view.models.empty() && i < m_modelUniforms.size(); ++i) {
+        const GLuint p = m_models.programs()[i];
         auto at = [p](const char* name) { return glGetUniformLocation(p, name); };
         if (!m_modelUniformsFound) {
-            m_modelUniformsFound = true;
-            m_modelUniforms = {at("u_viewProjection"),     at("u_cameraPosition"), at("u_sunDirection"),
-                               at("u_sunColor"),           at("u_ambient"),        at("u_pointCount"),
-                               at("u_pointPositionRange"), at("u_pointColor"),     at("u_fog"),
-                               at("u_fogColor"),           at("u_skyColor"),       at("u_horizonColor"),
-                               at("u_emission"),           at("u_water"),          at("u_seconds")};
+            m_modelUniforms[i] = {at("u_viewProjection"),     at("u_cameraPosition"), at("u_sunDirection"),
+                                  at("u_sunColor"),           at("u_ambient"),        at("u_pointCount"),
+                                  at("u_pointPositionRange"), at("u_pointColor"),     at("u_fog"),
+                                  at("u_fogColor"),           at("u_skyColor"),       at("u_horizonColor"),
+                                  at("u_emission"),           at("u_water"),          at("u_seconds")};
         }
         glUseProgram(p);
-        applySceneUniforms(m_modelUniforms, view, viewProjection, eye, seconds);
+        applySceneUniforms(m_modelUniforms[i], view, viewProjection, eye, seconds);
     }
+    if (!view.models.empty()) m_modelUniformsFound = true;
     glUseProgram(m_meshProgram.id());
     applySceneUniforms(m_u, view, viewProjection, eye, seconds);
 }
@@ -371,9 +374,8 @@ void Renderer::drawModels(std::span<const ModelDraw> models, const Mat4& viewPro
         glDisable(GL_BLEND);
         glDepthMask(GL_TRUE);
     }
-    const int draws = m_models.draw(models, viewProjection, m_materials, transparent);
-    m_stats.drawCalls += draws;
-    m_stats.models += transparent ? 0 : static_cast<int>(models.size());
+    m_stats.drawCalls += m_models.draw(viewProjection, m_materials, transparent);
+    if (!transparent) m_stats.models += m_models.drawnModels();
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
 }

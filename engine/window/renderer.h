@@ -44,7 +44,10 @@ public:
                 const PhysicsWorld* physics = nullptr);
     const RenderStats& stats() const { return m_stats; }
     // Where a surface picture that cannot be loaded is reported (once each).
-    void setLog(Log* log) { m_surfaces.setLog(log); }
+    void setLog(Log* log) {
+        m_surfaces.setLog(log);
+        m_models.setLog(log);
+    }
 
     // Use create(); public only for make_unique.
     explicit Renderer(const Content* content) : m_materials(content), m_surfaces(content) {}
@@ -96,7 +99,7 @@ private:
     std::size_t m_instanceCapacity = 0;
 
     ModelPass m_models;
-    Uniforms m_modelUniforms{};
+    std::array<Uniforms, ModelPass::kPrograms> m_modelUniforms{}; // per build of the model pass
     bool m_modelUniformsFound = false;
 
     SkyPass m_sky;
