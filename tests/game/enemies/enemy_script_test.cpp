@@ -4,12 +4,14 @@
 #include "engine/navigation/nav_mesh_agent.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/contact.h"
+#include "engine/physics/physics_world.h"
 #include "engine/physics/rigid_body.h"
 #include "engine/scene/scene_manager.h"
 #include "game/enemies/enemy_script.h"
 #include "game/flow/level_manager.h"
 #include "game/hero/close_attacks.h"
 #include "game/hero/hero_controller.h"
+#include "game/hero/melee_enemy_ai.h"
 #include "game/hero/spawn_prefabs.h"
 #include "kits/minimap/minimap_marker.h"
 
@@ -250,4 +252,29 @@ TEST_F(Soldiers, RoundsTakeFiveAHitFromTheHeroUntilTheLevelIsLost) {
     EXPECT_TRUE(controller->isDead);
     g.world().advanceSeconds(2.1);
     EXPECT_TRUE(g.find("/Canvas/LevelFailed"));
+}
+
+// A soldier or fighter placed inside a building can neither reach the hero nor be reached: every one of
+// every level starts in the open, on ground no solid shape of the city fills.
+TEST(LevelPlacement, EverySoldierAndFighterStartsInTheOpen) {
+    test::GameWorld g;
+    g.load("gameplay");
+    std::vector<EnemyScript*> soldiers;
+    g.find("/Levels").getComponentsInChildren(soldiers, true);
+    std::vector<game::MeleeEnemyAI*> fighters;
+    g.find("/Levels").getComponentsInChildren(fighters, true);
+    ASSERT_GE(soldiers.size(), 6u);
+    ASSERT_GE(fighters.size(), 10u);
+    std::vector<Entity> enemies;
+    for (const EnemyScript* s : soldiers)
+        enemies.push_back(s->entity());
+    for (const game::MeleeEnemyAI* f : fighters)
+        enemies.push_back(f->entity());
+    std::vector<Collider*> inside;
+    for (const Entity& e : enemies) {
+        g.world().services().physics->overlapSphere(e.transform().position() + Vec3(0.f, 1.f, 0.f), 0.4f,
+                                                    kAllLayers, inside, false);
+        for (const Collider* c : inside)
+            ADD_FAILURE() << g.world().pathOf(e) << " starts inside " << g.world().pathOf(c->entity());
+    }
 }
