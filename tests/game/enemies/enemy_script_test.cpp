@@ -190,6 +190,30 @@ TEST_F(Soldiers, FiveKicksOfTheHerosKickVolumeKillASoldierAndOnlyPatrolBotIsHurt
     EXPECT_TRUE(s->isdead);
 }
 
+// Through physics, not a delivered contact: the kick volume opens in front of the hero each time, so a
+// soldier standing at kicking distance takes every kick, the fifth its last.
+TEST_F(Soldiers, EveryKickAtASoldierInReachLandsThroughPhysics) {
+    manager->Objectives = 5; // the level goes on (a won level stops the clock)
+    for (const char* heroTemplate : {"HeroWeb", "HeroFlyer", "HeroSpeedster"}) {
+        const Entity kicker =
+            g.world().scenes().spawn(TemplateRef{heroTemplate}, besideHero(20.f, 0.f), kIdentity);
+        EnemyScript* s = soldier(1.3f, 20.f);
+        s->maxRange = 0.f; // stands still: a soldier in range would fire and turn
+        g.world().frames(2);
+        auto* controller = kicker.getComponent<game::HeroController>();
+        for (int kick = 1; kick <= 5; ++kick) {
+            controller->Kick();
+            g.world().advanceSeconds(0.85);
+            EXPECT_FLOAT_EQ(s->health, 100.f - 20.f * static_cast<float>(kick))
+                << heroTemplate << " kick " << kick;
+        }
+        EXPECT_TRUE(s->isdead) << heroTemplate;
+        g.world().remove(kicker);
+        g.world().remove(s->entity());
+        g.world().frame();
+    }
+}
+
 TEST_F(Soldiers, ADeathCountsOnceAndLeavesABodyThatNeitherFiresNorTurns) {
     EnemyScript* s = soldier(5.f);
     const Entity body = s->entity();
