@@ -24,6 +24,8 @@ def soldier(root, position=None, rotation=None, health=100, max_range=900, name=
         comp("Rigidbody", isKinematic=True, useGravity=False, mass=80),
         comp("CapsuleCollider", radius=0.4, height=1.8, center=[0, 0.9, 0]),
         comp("MinimapMarker", color=[1, 0.55, 0.1, 1]),
+        # A hit flashes the model white, shifts it back and sparks; "get_damage" and the death clip are its own.
+        comp("HitFeedback", spark="Spark", hitSound="hit", sparkHeight=1.3, knockback=0.15),
         comp("Animator", model="soldier", defaultState="idle_2", states=[
             dict(name="idle_2", clip="idle", loop=True),
             dict(name="walk", clip="walk", loop=True, events=[_step(0.1), _step(0.5)]),

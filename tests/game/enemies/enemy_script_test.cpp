@@ -6,7 +6,9 @@
 #include "engine/physics/contact.h"
 #include "engine/physics/physics_world.h"
 #include "engine/physics/rigid_body.h"
+#include "engine/render/skinned_mesh_renderer.h"
 #include "engine/scene/scene_manager.h"
+#include "game/effects/hit_feedback.h"
 #include "game/enemies/enemy_script.h"
 #include "game/flow/level_manager.h"
 #include "game/hero/close_attacks.h"
@@ -212,6 +214,25 @@ TEST_F(Soldiers, EveryKickAtASoldierInReachLandsThroughPhysics) {
         g.world().remove(s->entity());
         g.world().frame();
     }
+}
+
+// A hit shows on the soldier as on a fighter: a white flash of its model and a spark; its body takes no more.
+TEST_F(Soldiers, AHitFlashesAndSparksTheSoldierButNotItsBody) {
+    EnemyScript* s = soldier(20.f);
+    g.world().frame();
+    auto* feedback = s->getComponent<game::HitFeedback>();
+    ASSERT_NE(feedback, nullptr);
+    s->ApplyDamage(20);
+    g.world().frame();
+    EXPECT_EQ(feedback->hits(), 1);
+    EXPECT_GT(s->entity().getComponentInChildren<SkinnedMeshRenderer>()->flash, 0.f);
+    EXPECT_TRUE(g.world().find("Spark(Clone)"));
+    s->ApplyDamage(110);
+    g.world().frame();
+    EXPECT_EQ(feedback->hits(), 2) << "the killing hit shows too";
+    s->ApplyDamage(20);
+    g.world().frame();
+    EXPECT_EQ(feedback->hits(), 2) << "a body does not flinch";
 }
 
 TEST_F(Soldiers, ADeathCountsOnceAndLeavesABodyThatNeitherFiresNorTurns) {
