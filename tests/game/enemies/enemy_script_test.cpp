@@ -193,12 +193,22 @@ TEST_F(Soldiers, FiveKicksOfTheHerosKickVolumeKillASoldierAndOnlyPatrolBotIsHurt
 }
 
 // Through physics, not a delivered contact: the kick volume opens in front of the hero each time, so a
-// soldier standing at kicking distance takes every kick, the fifth its last.
+// soldier standing at kicking distance takes every kick, the fifth its last - also after a kick on a
+// fighter (a volume that shuts for good on a fighter would leave the soldiers unkickable).
 TEST_F(Soldiers, EveryKickAtASoldierInReachLandsThroughPhysics) {
-    manager->Objectives = 5; // the level goes on (a won level stops the clock)
+    manager->Objectives = 50; // the level goes on (a won level stops the clock)
     for (const char* heroTemplate : {"HeroWeb", "HeroFlyer", "HeroSpeedster"}) {
         const Entity kicker =
             g.world().scenes().spawn(TemplateRef{heroTemplate}, besideHero(20.f, 0.f), kIdentity);
+        const Entity fighter = g.world().scenes().spawn(TemplateRef{"MeleeFighter"}, besideHero(20.f, 1.3f),
+                                                        fromEuler({0.f, 180.f, 0.f}));
+        fighter.getComponent<game::MeleeEnemyAI>()->setEnabled(false);
+        g.world().frames(2);
+        kicker.getComponent<game::HeroController>()->Kick();
+        g.world().advanceSeconds(0.85);
+        ASSERT_LT(fighter.getComponent<game::MeleeEnemyAI>()->currentHealth, 100.f) << heroTemplate;
+        g.world().remove(fighter);
+        g.world().frame();
         EnemyScript* s = soldier(1.3f, 20.f);
         s->maxRange = 0.f; // stands still: a soldier in range would fire and turn
         g.world().frames(2);
