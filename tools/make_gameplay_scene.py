@@ -438,7 +438,7 @@ def add_soldiers(levels, objectives):
 # The harbour's hazard: a rocket soldier behind the riflemen, whose rounds blow up wherever they land (flash,
 # fireball, smoke, thrown debris, a sound, the camera shaking near the hero), with loose drums beside it that
 # the blasts knock about. Its burst is one rocket, from farther off than a rifle reaches.
-ROCKET_SQUADS = {4: [(30, 4)]}
+ROCKET_SQUADS = {4: [(30, 0)]}
 ROCKET_FIRE = dict(shootableDistance=400, shootDuringTime=0.3, shootRestTime=3.5, rndRange=2)
 
 
