@@ -31,6 +31,8 @@ void TaransperencyEffect::onStart() {
 engine::Sequence TaransperencyEffect::GoInvisible(int delay) {
     services().log->write("Here");
     co_await engine::wait(delay);
+    // The list may have been given after the start.
+    if (m_shown.size() != materialsGameobjects.size()) m_shown.resize(materialsGameobjects.size());
     for (loopCount = 0; loopCount < static_cast<int>(materialsGameobjects.size()); ++loopCount) {
         auto* mesh = materialsGameobjects[static_cast<std::size_t>(loopCount)]
                          .getComponent<engine::SkinnedMeshRenderer>();
@@ -51,7 +53,7 @@ engine::Sequence TaransperencyEffect::GoInvisible(int delay) {
 }
 
 void TaransperencyEffect::showAgain() {
-    for (std::size_t k = 0; k < materialsGameobjects.size(); ++k) {
+    for (std::size_t k = 0; k < materialsGameobjects.size() && k < m_shown.size(); ++k) {
         auto* mesh = materialsGameobjects[k].getComponent<engine::SkinnedMeshRenderer>();
         if (!mesh || mesh->materials.empty() || mesh->materials[0].name != transparentMaterial.name) continue;
         if (m_shown[k].name.empty())
