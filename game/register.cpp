@@ -54,6 +54,7 @@ void registerGameComponents(engine::ClassRegistry& registry) {
     registry.add<WebGrabAndSlam>("WebGrabAndSlam");
     registry.add<TaransperencyEffect>("TaransperencyEffect");
     registry.add<TimeNormal>("TimeNormal");
+    registry.add<HeroMessage>("HeroMessage");
     registry.add<RedLine>("RedLine");
     registry.add<MoveForward>("MoveForward");
     registry.add<EnemyScript>("EnemyScript");
@@ -80,6 +81,8 @@ void registerGameComponents(engine::ClassRegistry& registry) {
     registry.add<BackKeyButton>("BackKeyButton", engine::order::kBackKey);
     registry.add<SoundSettings>("SoundSettings");
     registry.add<TutorialStepOnButton>("TutorialStepOnButton");
+    registry.add<TutorialStepOnBeam>("TutorialStepOnBeam");
+    registry.add<TutorialForHero>("TutorialForHero");
     registry.add<ActivateWith>("ActivateWith");
     registry.add<DamageShoot>("DamageShoot");
     registry.add<DamageManager>("DamageManager");

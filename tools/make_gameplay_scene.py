@@ -29,6 +29,9 @@ def panel(name, children, active=False, color=(0,0,0,0.6), box=(1000, 620), back
 def music(clip):
     return comp("AudioSource", clip=clip, loop=True, playOnAwake=True, group="music", volume=0.6)
 
+def message(name, value):
+    return ent(name, [rect((0,0),(1,1)), comp("Text", text=value, fontSize=32, alignment="middleCenter")], active=False)
+
 def text(name, value, pos, size, amin=(0.5,0.5), font=32, color=None):
     f = dict(text=value, fontSize=font, alignment="middleCenter")
     if color: f["color"] = color
@@ -379,12 +382,33 @@ def fighters(level, offsets, sight, delayed=False):
 
 
 TUT = "/Canvas/Tutorial"
+LESSONS = "/Levels/Level1/Tutorial"
+# Each hero has its own powers, so each has its own lessons: punch, kick, then the hero's power (web,
+# flight with the beam, super speed; in the order of `players`), then the fight. The messages are shared.
+HERO_TUTORIALS = [("TutorialWeb", "MessageWeb"), ("TutorialFlyer", "MessageFly"), ("TutorialSpeedster", "MessageSpeed")]
+
+
+def hero_tutorial(name, power_message):
+    path = f"{LESSONS}/{name}"
+    steps = [comp("TutorialStepOnButton", tutorial=path, buttonName="Punch", step=1),
+             comp("TutorialStepOnButton", tutorial=path, buttonName="Kick", step=2)]
+    if power_message == "MessageFly":
+        steps.append(comp("TutorialStepOnBeam", tutorial=path, spawner=GC, step=3))
+    return ent(name, [comp("GameTutorial", MsgPanel=TUT, Instruction=[f"{TUT}/{m}" for m in
+                                                                      ("MessagePunch", "MessageKick", power_message, "MessageFight")])] + steps,
+               active=False)
+
+
+def lesson_step(tutorial, step):
+    return bind(f"{LESSONS}/{tutorial}", "GameTutorial", "ShowInstruction", step)
+
+
 levels = ent("Levels", None, [
     # The tutorial starts when the briefing is dismissed, and its fighter comes in with the last lesson.
     ent("Level1", None, [
         melee("MeleeEnemy1", [SPAWN[1][0], 0, SPAWN[1][2] + 9], delayed=True, active=False),
-        ent("Tutorial", [comp("GameTutorial", MsgPanel=TUT, Instruction=[f"{TUT}/Message1", f"{TUT}/Message2", f"{TUT}/Message3"]),
-                         comp("TutorialStepOnButton", tutorial="/Levels/Level1/Tutorial", buttonName="Punch", step=1)], active=False),
+        ent("Tutorial", [comp("TutorialForHero", tutorials=[f"{LESSONS}/{t}" for t, _ in HERO_TUTORIALS])],
+            [hero_tutorial(t, m) for t, m in HERO_TUTORIALS], active=False),
         environment("day"),
     ], active=False),
     ent("Level2", None, fighters(2, [(5, 7), (-6, 6), (8, -3)], 25) + [environment("afternoon")], active=False),
@@ -396,8 +420,8 @@ levels = ent("Levels", None, [
 ])
 # Infantry squads per level: offsets (x, z) from the level's spawn point. Each soldier sits under a squad entity
 # of its own so its animator reference (its own path) names it alone.
-# They stand ahead of the hero's spawn heading and face back toward it.
-SOLDIERS = {2: [(11, 11)], 3: [(8, -16), (-8, -16)], 4: [(22, 0), (20, 10), (20, -10)]}
+# They stand in the open (a road, the quay) ahead of the hero's spawn heading and face back toward it.
+SOLDIERS = {2: [(32, 0)], 3: [(3, -14), (-3, -20)], 4: [(22, 0), (20, 10), (20, -10)]}
 
 
 def add_soldiers(levels, objectives):
@@ -414,7 +438,7 @@ def add_soldiers(levels, objectives):
 # The harbour's hazard: a rocket soldier behind the riflemen, whose rounds blow up wherever they land (flash,
 # fireball, smoke, thrown debris, a sound, the camera shaking near the hero), with loose drums beside it that
 # the blasts knock about. Its burst is one rocket, from farther off than a rifle reaches.
-ROCKET_SQUADS = {4: [(30, 4)]}
+ROCKET_SQUADS = {4: [(30, 0)]}
 ROCKET_FIRE = dict(shootableDistance=400, shootDuringTime=0.3, shootRestTime=3.5, rndRange=2)
 
 
@@ -457,6 +481,7 @@ game_controller = ent("GameController", [
          flyMagic=f"{C}/HUD/FlyButton", batmanMagic=f"{C}/HUD/WebButton", flashMagic=f"{C}/HUD/SpeedButton",
          webCount=5, webCountText=f"{C}/HUD/WebButton/Count"),
     # In the order of `players`: the web hero throws webs, the flyer flies, the speedster runs.
+    comp("HeroMessage"),
     comp("PowerButtons", heroes=[{"buttons": [f"{C}/HUD/WebButton"]}, {"buttons": [f"{C}/HUD/FlyButton"]},
                                  {"buttons": [f"{C}/HUD/SpeedButton", f"{C}/HUD/NormalTimeButton"]}]),
     comp(LM,
@@ -468,7 +493,7 @@ game_controller = ent("GameController", [
          SFX_Elements={"Background_SFX": "/Audio/Music", "FXAudioSource": "/Audio/FX",
                        "LevelCompleteSFX": "level_complete", "LevelFailedSFX": "level_failed",
                        "CoundDownSFX": "/Audio/CountDown"},
-         Levels=[level(1, OBJECTIVES[1], False, 0, "Training in the square: learn to punch and fly, then defeat the fighter."),
+         Levels=[level(1, OBJECTIVES[1], False, 0, "Training in the square: learn to punch, kick and use your power, then defeat the fighter."),
                  level(2, OBJECTIVES[2], False, 0, "Three street fighters and a soldier hold the crossroads downtown. Defeat them."),
                  level(3, OBJECTIVES[3], True, 90, "Night at the market: four fighters and two soldiers, ninety seconds."),
                  level(4, OBJECTIVES[4], False, 0, "Sunset at the harbour: clear the quay and the piers of every fighter and soldier.")],
@@ -477,12 +502,11 @@ game_controller = ent("GameController", [
 
 hud = ent("HUD", [rect((0,0),(1,1))], [
     health_hud(),
-    button("FlyButton", [-120, 140], [150, 90], "Fly", [bind(GC, "SpawnPrefabs", "Magic", 1), bind("/Audio/FX", "AudioSource", "PlayOneShot", "flight_start"),
-                                                        bind("/Levels/Level1/Tutorial", "GameTutorial", "ShowInstruction", 2)], amin=(1,0), active=False),
-    button("WebButton", [-120, 140], [150, 90], "Web", [bind(GC, "SpawnPrefabs", "Magic", 2), bind("/Levels/Level1/Tutorial", "GameTutorial", "ShowInstruction", 2)], amin=(1,0), active=False,
+    button("FlyButton", [-120, 140], [150, 90], "Fly", [bind(GC, "SpawnPrefabs", "Magic", 1), bind("/Audio/FX", "AudioSource", "PlayOneShot", "flight_start")], amin=(1,0), active=False),
+    button("WebButton", [-120, 140], [150, 90], "Web", [bind(GC, "SpawnPrefabs", "Magic", 2), lesson_step("TutorialWeb", 3)], amin=(1,0), active=False,
            children=[text("Count", "0", [50, 30], [60, 40], amin=(0.5,0.5), font=22)]),
-    button("SpeedButton", [-120, 140], [150, 90], "Speed", [bind(GC, "SpawnPrefabs", "Magic", 3), bind("/Levels/Level1/Tutorial", "GameTutorial", "ShowInstruction", 2)], amin=(1,0), active=False),
-    button("NormalTimeButton", [-290, 140], [150, 90], "Normal", [bind(GC, "SpawnPrefabs", "NormalTimeScale")], amin=(1,0), active=False),
+    button("SpeedButton", [-120, 140], [150, 90], "Speed", [bind(GC, "SpawnPrefabs", "Magic", 3)], amin=(1,0), active=False),
+    button("NormalTimeButton", [-290, 140], [150, 90], "Normal", [bind(GC, "HeroMessage", "Send", "TimeScaleNormal"), lesson_step("TutorialSpeedster", 3)], amin=(1,0), active=False),
     ent("PunchButton", [rect((1,0),(1,0),[-120, 260],[150, 90]), comp("Image", color=[0.35,0.15,0.15,0.9]),
                         comp("PointerHandler"),
                         comp("TouchButton", buttonName="Punch", key="J")],
@@ -496,15 +520,18 @@ canvas = ent("Canvas", [comp("Canvas", scaleMode="scaleWithScreenSize", referenc
     hud,
     ent("Timer", [rect((0.5,1),(0.5,1),[0,-60],[200,70])], [text("TimerText", "00:00", [0,0], [200,70], font=40)], active=False),
     ent("Tutorial", [rect((0.5,1),(0.5,1),[0,-170],[900,120]), comp("Image", color=[0,0,0,0.55])], [
-        ent("Message1", [rect((0,0),(1,1)), comp("Text", text="Tap PUNCH to throw a punch.", fontSize=34, alignment="middleCenter")], active=False),
-        ent("Message2", [rect((0,0),(1,1)), comp("Text", text="Now tap your power: FLY (then tap the ground to fire), WEB or SPEED.", fontSize=30, alignment="middleCenter")], active=False),
-        ent("Message3", [rect((0,0),(1,1)), comp("Text", text="Now defeat the fighter!", fontSize=34, alignment="middleCenter"),
-                         comp("ActivateWith", targets=["/Levels/Level1/MeleeEnemy1"])],
-            [button("OkButton", [380, 0], [120, 80], "OK", [bind("/Levels/Level1/Tutorial", "GameTutorial", "ShowInstruction", 3)], amin=(0.5,0.5))], active=False),
+        message("MessagePunch", "Tap PUNCH (or press J) to throw a punch."),
+        message("MessageKick", "Tap KICK (or press K) to kick: kicks bring soldiers down."),
+        message("MessageWeb", "Tap WEB to throw a web: it wraps a soldier and bursts on a fighter."),
+        message("MessageFly", "Tap FLY, then tap the ground to fire your beam."),
+        message("MessageSpeed", "Tap SPEED to run in slow motion, then NORMAL to bring time back."),
+        ent("MessageFight", [rect((0,0),(1,1)), comp("Text", text="Now defeat the fighter!", fontSize=34, alignment="middleCenter"),
+                             comp("ActivateWith", targets=["/Levels/Level1/MeleeEnemy1"])],
+            [button("OkButton", [380, 0], [120, 80], "OK", [lesson_step(t, 4) for t, _ in HERO_TUTORIALS], amin=(0.5,0.5))], active=False),
     ], active=False),
     panel("InstructionPanel", [
         text("Instruction", "", [0, 80], [1000, 200], font=40),
-        button("OkButton", [0, -120], [260, 100], "Go!", [bind(GC, LM, "HideInstruction"), show("/Levels/Level1/Tutorial", True)]),
+        button("OkButton", [0, -120], [260, 100], "Go!", [bind(GC, LM, "HideInstruction"), show(LESSONS, True)]),
     ], box=(1200, 520)),
     panel("PausePanel", [
         text("Title", "Paused", [0, 200], [600, 100], font=56),

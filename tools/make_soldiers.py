@@ -10,7 +10,10 @@ def _step(t): return {"time": t, "operation": "PlayOneShot", "argument": "footst
 
 def soldier(root, position=None, rotation=None, health=100, max_range=900, name="PatrolBot"):
     """A soldier entity; `root` is its own path in the file it goes in (its animator sits on it)."""
-    strip = lambda n, z: ent(n, [comp("MeshRenderer", mesh="box", color=[0.9, 0.15, 0.1, 1], size=[1, 0.12, 0.03])], position=[0, 0, z])
+    # A strip's origin is its right end, so scaling it to the health left shortens it toward the soldier's
+    # right: seen from the front (where the hero stands), a bar that empties to the right.
+    strip = lambda n, z: ent(n, None, [ent("Bar", [comp("MeshRenderer", mesh="box", color=[0.9, 0.15, 0.1, 1], size=[1, 0.12, 0.03])],
+                                           position=[-0.5, 0, 0])], position=[0.5, 0, z])
     kw = {}
     if position is not None: kw["position"] = position
     if rotation is not None: kw["rotation"] = rotation
@@ -21,6 +24,8 @@ def soldier(root, position=None, rotation=None, health=100, max_range=900, name=
         comp("Rigidbody", isKinematic=True, useGravity=False, mass=80),
         comp("CapsuleCollider", radius=0.4, height=1.8, center=[0, 0.9, 0]),
         comp("MinimapMarker", color=[1, 0.55, 0.1, 1]),
+        # A hit flashes the model white, shifts it back and sparks; "get_damage" and the death clip are its own.
+        comp("HitFeedback", spark="Spark", hitSound="hit", sparkHeight=1.3, knockback=0.15),
         comp("Animator", model="soldier", defaultState="idle_2", states=[
             dict(name="idle_2", clip="idle", loop=True),
             dict(name="walk", clip="walk", loop=True, events=[_step(0.1), _step(0.5)]),
@@ -32,7 +37,11 @@ def soldier(root, position=None, rotation=None, health=100, max_range=900, name=
         # Three first children deep: the wrap the hero's web shows on a soldier it touches.
         ent("Web", None, [ent("Wrap", None, [ent("Net", [comp("MeshRenderer", mesh="sphere", color=[0.95, 0.95, 0.95, 0.7], size=[1.1, 1.9, 1.1])],
                                                  position=[0, 0.95, 0], active=False)])]),
-        ent("enemyhealth", None, [strip("Front", -0.02), strip("Back", 0.02)], position=[0, 2.25, 0]),
+        # Children 0 and 1 are the two strips (front and back); a dark full-length bar between them shows
+        # how much is gone.
+        ent("enemyhealth", None, [strip("Front", -0.02), strip("Back", 0.02),
+                                  ent("Empty", [comp("MeshRenderer", mesh="box", color=[0.08, 0.08, 0.1, 0.85], size=[1.04, 0.16, 0.02])])],
+            position=[0, 2.25, 0]),
         ent("Turret", None, [ent("bulletPos", position=[0, 0, 0.45])], position=[0.15, 1.35, 0.2]),
         ent("Body", [comp("SkinnedMeshRenderer", model="soldier")]),
     ], **kw)

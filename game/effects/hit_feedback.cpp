@@ -6,6 +6,7 @@
 #include "engine/reflect/describe.h"
 #include "engine/render/skinned_mesh_renderer.h"
 #include "engine/scene/scene_manager.h"
+#include "game/enemies/enemy_script.h"
 #include "game/hero/spawn_prefabs.h"
 #include "kits/character/character_motion.h"
 #include "kits/character/melee_ai_controller.h"
@@ -34,6 +35,8 @@ void HitFeedback::describe(engine::Describe<HitFeedback>& d) {
 float HitFeedback::health() const {
     if (const auto* enemy = getComponent<kits::MeleeAIController>()) return enemy->currentHealth;
     if (const auto* hero = getComponent<kits::ThirdPersonController>()) return hero->currentHealth;
+    // A soldier's health goes below 0 on the killing hit; that hit still shows.
+    if (const auto* soldier = getComponent<EnemyScript>()) return std::max(soldier->health, 0.f);
     return -1.f;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/core/behaviour.h"
+#include "game/hero/spawn_prefabs.h"
 
 #include <string>
 #include <vector>
@@ -39,6 +40,28 @@ public:
 
     void onFrameTick();
     static void describe(engine::Describe<TutorialStepOnButton>& d);
+};
+
+// Completes a tutorial step when the hero's beam is out: the flight lesson is met by firing, not by the
+// tap that takes off (which is a "Fire1" press as well).
+class TutorialStepOnBeam : public engine::Behaviour {
+public:
+    engine::Ref<GameTutorial> tutorial;
+    engine::Ref<SpawnPrefabs> spawner;
+    int step = 3;
+
+    void onFrameTick();
+    static void describe(engine::Describe<TutorialStepOnBeam>& d);
+};
+
+// The tutorial that fits the chosen hero: each hero has its own powers, so each has its own lessons.
+// Shows `tutorials[LevelSelect.selectedCharacter]` when its own entity shows.
+class TutorialForHero : public engine::Behaviour {
+public:
+    std::vector<engine::Entity> tutorials;
+
+    void onEnable();
+    static void describe(engine::Describe<TutorialForHero>& d);
 };
 
 // Brings entities in when its own entity shows, and takes them out again when it hides only if

@@ -4,8 +4,10 @@
 #include "engine/ui/gui_text.h"
 #include "engine/ui/gui_texture.h"
 #include "game/flow/game_tutorial.h"
+#include "game/flow/level_select.h"
 #include "game/flow/screen_helpers.h"
 #include "game/hero/demage_enemy.h"
+#include "game/hero/spawn_prefabs.h"
 #include "kits/character/melee_ai_controller.h"
 
 #include <fmt/format.h>
@@ -70,6 +72,34 @@ void TutorialStepOnButton::describe(engine::Describe<TutorialStepOnButton>& d) {
 void TutorialStepOnButton::onFrameTick() {
     if (!services().input.buttonDown(buttonName)) return;
     if (GameTutorial* t = tutorial.get(); t && t->isActiveAndEnabled()) t->ShowInstruction(step);
+}
+
+// --- TutorialStepOnBeam ---------------------------------------------------------------------------
+
+void TutorialStepOnBeam::describe(engine::Describe<TutorialStepOnBeam>& d) {
+    d.field("tutorial", &TutorialStepOnBeam::tutorial)
+        .required()
+        .field("spawner", &TutorialStepOnBeam::spawner)
+        .required()
+        .field("step", &TutorialStepOnBeam::step);
+}
+
+void TutorialStepOnBeam::onFrameTick() {
+    const SpawnPrefabs* powers = spawner.get();
+    if (!powers || !powers->tempReferenceRay.valid()) return;
+    if (GameTutorial* t = tutorial.get(); t && t->isActiveAndEnabled()) t->ShowInstruction(step);
+}
+
+// --- TutorialForHero ------------------------------------------------------------------------------
+
+void TutorialForHero::describe(engine::Describe<TutorialForHero>& d) {
+    d.field("tutorials", &TutorialForHero::tutorials).nonEmpty();
+}
+
+void TutorialForHero::onEnable() {
+    if (engine::Entity* chosen = engine::checkedAt(
+            *this, "tutorials", tutorials, LevelSelect::selectedCharacter, "LevelSelect.selectedCharacter"))
+        chosen->setActive(true);
 }
 
 // --- ActivateWith -----------------------------------------------------------------------------------

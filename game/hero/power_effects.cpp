@@ -24,24 +24,43 @@ void TaransperencyEffect::describe(engine::Describe<TaransperencyEffect>& d) {
 }
 
 void TaransperencyEffect::onStart() {
+    m_shown.resize(materialsGameobjects.size());
     startSequence(GoInvisible(kFirstInvisibleDelay));
 }
 
 engine::Sequence TaransperencyEffect::GoInvisible(int delay) {
     services().log->write("Here");
     co_await engine::wait(delay);
+    // The list may have been given after the start.
+    if (m_shown.size() != materialsGameobjects.size()) m_shown.resize(materialsGameobjects.size());
     for (loopCount = 0; loopCount < static_cast<int>(materialsGameobjects.size()); ++loopCount) {
         auto* mesh = materialsGameobjects[static_cast<std::size_t>(loopCount)]
                          .getComponent<engine::SkinnedMeshRenderer>();
         if (!mesh) continue;
-        if (mesh->materials.empty())
+        engine::MaterialRef& shown = m_shown[static_cast<std::size_t>(loopCount)];
+        if (mesh->materials.empty()) {
+            shown = {};
             mesh->materials.push_back(transparentMaterial);
-        else
+        } else {
+            if (mesh->materials[0].name != transparentMaterial.name) shown = mesh->materials[0];
             mesh->materials[0] = transparentMaterial;
+        }
     }
     co_await engine::wait(kInvisibleHold);
+    showAgain();
     services().log->write("Here again");
     startSequence(GoInvisible(kFirstInvisibleDelay));
+}
+
+void TaransperencyEffect::showAgain() {
+    for (std::size_t k = 0; k < materialsGameobjects.size() && k < m_shown.size(); ++k) {
+        auto* mesh = materialsGameobjects[k].getComponent<engine::SkinnedMeshRenderer>();
+        if (!mesh || mesh->materials.empty() || mesh->materials[0].name != transparentMaterial.name) continue;
+        if (m_shown[k].name.empty())
+            mesh->materials.erase(mesh->materials.begin());
+        else
+            mesh->materials[0] = m_shown[k];
+    }
 }
 
 void TimeNormal::describe(engine::Describe<TimeNormal>& d) {
@@ -82,6 +101,21 @@ void MoveForward::onStart() {
 void MoveForward::onFrameTick() {
     engine::Transform self = transform();
     self.setLocalPosition(self.localPosition() + self.forward() * speed);
+}
+
+} // namespace game
+
+namespace game {
+
+void HeroMessage::describe(engine::Describe<HeroMessage>& d) {
+    d.op("Send", &HeroMessage::Send);
+}
+
+void HeroMessage::Send(const std::string& operation) {
+    if (const engine::Entity hero = SpawnPrefabs::currentPlayer; hero.valid())
+        hero.sendMessage(operation);
+    else
+        services().log->write("HeroMessage: no hero to send " + operation + " to");
 }
 
 } // namespace game

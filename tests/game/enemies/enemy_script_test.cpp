@@ -4,12 +4,16 @@
 #include "engine/navigation/nav_mesh_agent.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/contact.h"
+#include "engine/physics/physics_world.h"
 #include "engine/physics/rigid_body.h"
+#include "engine/render/skinned_mesh_renderer.h"
 #include "engine/scene/scene_manager.h"
+#include "game/effects/hit_feedback.h"
 #include "game/enemies/enemy_script.h"
 #include "game/flow/level_manager.h"
 #include "game/hero/close_attacks.h"
 #include "game/hero/hero_controller.h"
+#include "game/hero/melee_enemy_ai.h"
 #include "game/hero/spawn_prefabs.h"
 #include "kits/minimap/minimap_marker.h"
 
@@ -188,6 +192,59 @@ TEST_F(Soldiers, FiveKicksOfTheHerosKickVolumeKillASoldierAndOnlyPatrolBotIsHurt
     EXPECT_TRUE(s->isdead);
 }
 
+// Through physics, not a delivered contact: the kick volume opens in front of the hero each time, so a
+// soldier standing at kicking distance takes every kick, the fifth its last - also after a kick on a
+// fighter (a volume that shuts for good on a fighter would leave the soldiers unkickable).
+TEST_F(Soldiers, EveryKickAtASoldierInReachLandsThroughPhysics) {
+    manager->Objectives = 50; // the level goes on (a won level stops the clock)
+    for (const char* heroTemplate : {"HeroWeb", "HeroFlyer", "HeroSpeedster"}) {
+        const Entity kicker =
+            g.world().scenes().spawn(TemplateRef{heroTemplate}, besideHero(20.f, 0.f), kIdentity);
+        const Entity fighter = g.world().scenes().spawn(TemplateRef{"MeleeFighter"}, besideHero(20.f, 1.3f),
+                                                        fromEuler({0.f, 180.f, 0.f}));
+        fighter.getComponent<game::MeleeEnemyAI>()->setEnabled(false);
+        g.world().frames(2);
+        kicker.getComponent<game::HeroController>()->Kick();
+        g.world().advanceSeconds(0.85);
+        ASSERT_LT(fighter.getComponent<game::MeleeEnemyAI>()->currentHealth, 100.f) << heroTemplate;
+        g.world().remove(fighter);
+        g.world().frame();
+        EnemyScript* s = soldier(1.3f, 20.f);
+        s->maxRange = 0.f; // stands still: a soldier in range would fire and turn
+        g.world().frames(2);
+        auto* controller = kicker.getComponent<game::HeroController>();
+        for (int kick = 1; kick <= 5; ++kick) {
+            controller->Kick();
+            g.world().advanceSeconds(0.85);
+            EXPECT_FLOAT_EQ(s->health, 100.f - 20.f * static_cast<float>(kick))
+                << heroTemplate << " kick " << kick;
+        }
+        EXPECT_TRUE(s->isdead) << heroTemplate;
+        g.world().remove(kicker);
+        g.world().remove(s->entity());
+        g.world().frame();
+    }
+}
+
+// A hit shows on the soldier as on a fighter: a white flash of its model and a spark; its body takes no more.
+TEST_F(Soldiers, AHitFlashesAndSparksTheSoldierButNotItsBody) {
+    EnemyScript* s = soldier(20.f);
+    g.world().frame();
+    auto* feedback = s->getComponent<game::HitFeedback>();
+    ASSERT_NE(feedback, nullptr);
+    s->ApplyDamage(20);
+    g.world().frame();
+    EXPECT_EQ(feedback->hits(), 1);
+    EXPECT_GT(s->entity().getComponentInChildren<SkinnedMeshRenderer>()->flash, 0.f);
+    EXPECT_TRUE(g.world().find("Spark(Clone)"));
+    s->ApplyDamage(110);
+    g.world().frame();
+    EXPECT_EQ(feedback->hits(), 2) << "the killing hit shows too";
+    s->ApplyDamage(20);
+    g.world().frame();
+    EXPECT_EQ(feedback->hits(), 2) << "a body does not flinch";
+}
+
 TEST_F(Soldiers, ADeathCountsOnceAndLeavesABodyThatNeitherFiresNorTurns) {
     EnemyScript* s = soldier(5.f);
     const Entity body = s->entity();
@@ -250,4 +307,29 @@ TEST_F(Soldiers, RoundsTakeFiveAHitFromTheHeroUntilTheLevelIsLost) {
     EXPECT_TRUE(controller->isDead);
     g.world().advanceSeconds(2.1);
     EXPECT_TRUE(g.find("/Canvas/LevelFailed"));
+}
+
+// A soldier or fighter placed inside a building can neither reach the hero nor be reached: every one of
+// every level starts in the open, on ground no solid shape of the city fills.
+TEST(LevelPlacement, EverySoldierAndFighterStartsInTheOpen) {
+    test::GameWorld g;
+    g.load("gameplay");
+    std::vector<EnemyScript*> soldiers;
+    g.find("/Levels").getComponentsInChildren(soldiers, true);
+    std::vector<game::MeleeEnemyAI*> fighters;
+    g.find("/Levels").getComponentsInChildren(fighters, true);
+    ASSERT_GE(soldiers.size(), 6u);
+    ASSERT_GE(fighters.size(), 10u);
+    std::vector<Entity> enemies;
+    for (const EnemyScript* s : soldiers)
+        enemies.push_back(s->entity());
+    for (const game::MeleeEnemyAI* f : fighters)
+        enemies.push_back(f->entity());
+    std::vector<Collider*> inside;
+    for (const Entity& e : enemies) {
+        g.world().services().physics->overlapSphere(e.transform().position() + Vec3(0.f, 1.f, 0.f), 0.4f,
+                                                    kAllLayers, inside, false);
+        for (const Collider* c : inside)
+            ADD_FAILURE() << g.world().pathOf(e) << " starts inside " << g.world().pathOf(c->entity());
+    }
 }

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 using namespace engine;
 
 namespace {
@@ -91,7 +93,8 @@ TEST_F(HeroAttacks, GrabAndSlamRemovesTheFirstFighterWithoutCountingItAndStops) 
     EXPECT_NEAR(grab.transform().position().z, 1.f, 1e-4f) << "stopped for good";
 }
 
-// Invisibility switches 10 s of game time after it starts, then every 15 s; the clock is the game's.
+// Invisibility switches 10 s of game time after it starts, holds 5 s, then again every 15 s; the clock is
+// the game's. The shipped heroes carry it on their body from the level's start.
 TEST_F(HeroAttacks, InvisibilityKeepsItsScheduleInGameTime) {
     for (const float scale : {1.f, 0.5f}) {
         test::GameWorld w;
@@ -104,22 +107,33 @@ TEST_F(HeroAttacks, InvisibilityKeepsItsScheduleInGameTime) {
         auto& effect = w.world().createEntity("Invisibility").addComponent<game::TaransperencyEffect>();
         effect.materialsGameobjects = {mesh};
         effect.transparentMaterial = MaterialRef{"hero_invisible"};
+        auto* hero =
+            game::SpawnPrefabs::currentPlayer.transform().find("Body").getComponent<SkinnedMeshRenderer>();
+        ASSERT_NE(hero, nullptr);
         w.world().time().setTimeScale(scale);
         const double start = w.world().time().timeAsDouble();
         auto at = [&](double gameSeconds) {
             while (w.world().time().timeAsDouble() - start < gameSeconds)
                 w.world().frame();
         };
-        at(9.9);
-        EXPECT_EQ(skin.materials[0].name, "plain") << "scale " << scale;
-        at(10.1);
-        EXPECT_EQ(skin.materials[0].name, "hero_invisible") << "scale " << scale;
-        skin.materials[0] = MaterialRef{"plain"};
-        at(24.9);
-        EXPECT_EQ(skin.materials[0].name, "plain") << "scale " << scale;
+        auto heroLooks = [&] {
+            return hero->materials.empty() ? std::string("own") : hero->materials[0].name;
+        };
+        struct Moment {
+            double at;
+            const char* mesh;
+            const char* hero;
+        };
+        for (const Moment& m :
+             {Moment{9.9, "plain", "own"}, Moment{10.1, "hero_invisible", "hero_invisible"},
+              Moment{14.9, "hero_invisible", "hero_invisible"}, Moment{15.1, "plain", "own"},
+              Moment{24.9, "plain", "own"}, Moment{25.1, "hero_invisible", "hero_invisible"},
+              Moment{30.1, "plain", "own"}}) {
+            at(m.at);
+            EXPECT_EQ(skin.materials[0].name, m.mesh) << "scale " << scale << " at " << m.at;
+            EXPECT_EQ(heroLooks(), m.hero) << "scale " << scale << " at " << m.at;
+        }
         EXPECT_TRUE(w.log().contains("Here again"));
-        at(25.1);
-        EXPECT_EQ(skin.materials[0].name, "hero_invisible") << "scale " << scale;
     }
 }
 
