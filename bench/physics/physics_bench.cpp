@@ -36,6 +36,8 @@ QueryCity& queryCity(int shapes) {
     if (slot) return *slot;
     slot = std::make_unique<QueryCity>();
     fillQueryCity(slot->scene, shapes, 1234u);
+    for (int i = 0; i < 4; ++i) // as in play: the buildings have joined Bullet's tree of resting objects
+        slot->scene.physics->physicsStep(0.02f);
     const float side = queryCitySide(shapes);
     std::mt19937 rng(99u);
     std::uniform_real_distribution<float> across(0.f, side), up(1.5f, 30.f), yaw(0.f, 360.f),
@@ -48,6 +50,8 @@ QueryCity& queryCity(int shapes) {
     return *slot;
 }
 
+// Every shape in turn, as anyone would write it: its bounding box (the one the world keeps) first, then
+// Bullet's ray test of the shape, the narrowphase the engine's ray casts use.
 Collider* bruteRay(PhysicsWorld& physics, const Ray& ray) {
     btCollisionWorld& bw = physics.bullet();
     const btVector3 from(ray.origin.x, ray.origin.y, ray.origin.z);
@@ -57,9 +61,14 @@ Collider* bruteRay(PhysicsWorld& physics, const Ray& ray) {
     btCollisionWorld::ClosestRayResultCallback cb(from, to);
     cb.m_flags = btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest; // as the engine's ray casts
     const btCollisionObjectArray& objects = bw.getCollisionObjectArray();
-    for (int i = 0; i < objects.size(); ++i)
+    for (int i = 0; i < objects.size(); ++i) {
+        const btBroadphaseProxy* box = objects[i]->getBroadphaseHandle();
+        btScalar along = 1.f;
+        btVector3 normal;
+        if (!btRayAabb(from, to, box->m_aabbMin, box->m_aabbMax, along, normal)) continue;
         btCollisionWorld::rayTestSingle(fromT, toT, objects[i], objects[i]->getCollisionShape(),
                                         objects[i]->getWorldTransform(), cb);
+    }
     return cb.hasHit() ? physics.colliderOf(*cb.m_collisionObject, -1) : nullptr;
 }
 
@@ -78,6 +87,7 @@ struct Collect final : btCollisionWorld::ContactResultCallback {
     const btCollisionObject* hit = nullptr;
 };
 
+// Every shape in turn: the sphere's box against the shape's, then Bullet's contact test of the pair.
 void bruteOverlap(PhysicsWorld& physics, const Vec3& centre, float radius, std::vector<Collider*>& out) {
     out.clear();
     btCollisionWorld& bw = physics.bullet();
@@ -86,8 +96,13 @@ void bruteOverlap(PhysicsWorld& physics, const Vec3& centre, float radius, std::
     probe.setCollisionShape(&shape);
     probe.setWorldTransform(
         btTransform(btQuaternion::getIdentity(), btVector3(centre.x, centre.y, centre.z)));
+    const btVector3 reach(radius + kTouch, radius + kTouch, radius + kTouch);
+    const btVector3 lo = probe.getWorldTransform().getOrigin() - reach;
+    const btVector3 hi = probe.getWorldTransform().getOrigin() + reach;
     const btCollisionObjectArray& objects = bw.getCollisionObjectArray();
     for (int i = 0; i < objects.size(); ++i) {
+        const btBroadphaseProxy* box = objects[i]->getBroadphaseHandle();
+        if (!TestAabbAgainstAabb2(lo, hi, box->m_aabbMin, box->m_aabbMax)) continue;
         Collect cb;
         bw.contactPairTest(&probe, objects[i], cb);
         if (cb.hit) out.push_back(physics.colliderOf(*cb.hit, -1));
@@ -147,11 +162,18 @@ struct Pile {
     std::vector<RigidBody*> bodies;
 };
 
-std::unique_ptr<Pile> makePile(int bodies, bool awake) {
+// `statics` buildings stand in rows beside the pile, touching nothing that moves.
+std::unique_ptr<Pile> makePile(int bodies, bool awake, int statics = 0) {
     auto pile = std::make_unique<Pile>();
     World& w = *pile->scene.world;
     PhysicsWorld& physics = *pile->scene.physics;
     w.createEntity("ground").addComponent<PlaneCollider>().size = {1000.f, 1000.f};
+    for (int i = 0; i < statics; ++i) {
+        Entity e = w.createEntity("building");
+        e.transform().setPosition(
+            {100.f + static_cast<float>(i % 100) * 8.f, 5.f, -400.f + static_cast<float>(i / 100) * 8.f});
+        e.addComponent<BoxCollider>().size = {4.f, 10.f, 4.f};
+    }
     const int columns = bodies / 2;
     const int side = static_cast<int>(std::ceil(std::sqrt(static_cast<float>(columns))));
     for (int i = 0; i < bodies; ++i) {
@@ -176,8 +198,8 @@ std::unique_ptr<Pile> makePile(int bodies, bool awake) {
     return pile;
 }
 
-void stepBench(benchmark::State& state, int bodies, bool awake) {
-    const auto pile = makePile(bodies, awake);
+void stepBench(benchmark::State& state, int bodies, bool awake, int statics) {
+    const auto pile = makePile(bodies, awake, statics);
     PhysicsWorld& physics = *pile->scene.physics;
     int sleeping = 0;
     for (RigidBody* rb : pile->bodies)
@@ -209,10 +231,16 @@ const bool kRegistered = [] {
         for (const bool awake : {true, false}) {
             const std::string name =
                 std::string("step/") + (awake ? "awake/" : "settled/") + std::to_string(n);
-            benchmark::RegisterBenchmark(name.c_str(), stepBench, n, awake)
+            benchmark::RegisterBenchmark(name.c_str(), stepBench, n, awake, 0)
                 ->Unit(benchmark::kMicrosecond)
                 ->Repetitions(5);
         }
+    // Buildings that never move must cost the step (nearly) nothing, however many there are.
+    for (const int statics : {0, 10000})
+        benchmark::RegisterBenchmark(("step/statics/" + std::to_string(statics)).c_str(), stepBench, 200,
+                                     true, statics)
+            ->Unit(benchmark::kMicrosecond)
+            ->Repetitions(5);
     return true;
 }();
 
