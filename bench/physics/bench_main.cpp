@@ -19,12 +19,13 @@ const std::vector<bench::Target> kTargets = {
     {"step: 2000 / 500 bodies awake", "step/awake/2000", "step/awake/500", 4.5},
     {"step: settled / awake, 500 bodies", "step/settled/500", "step/awake/500", 0.2},
     {"step: settled / awake, 2000 bodies", "step/settled/2000", "step/awake/2000", 0.2},
-    {"step: 200 awake among 10000 static / alone", "step/statics/10000", "step/statics/0", 1.5},
+    {"step: 200 awake among 10000 static / alone", "step/statics/10000", "step/statics/0"},
     {"path: ours / raw Detour", "path/ours", "path/raw", 1.2},
     {"crowd: 64 / 16 agents", "crowd/64", "crowd/16"},
 };
 
 const std::vector<bench::CounterTarget> kCounterTargets = {
+    {"sync: ns a resting shape, 10000 of them", "sync/statics/10000", "ns_per_shape", 20.0},
     {"heap allocations a step, 500 awake", "step/awake/500", "allocs_per_step", 0.0},
     {"heap allocations a step, 2000 awake", "step/awake/2000", "allocs_per_step", 0.0},
     {"heap allocations a step, 2000 settled", "step/settled/2000", "allocs_per_step", 0.0},

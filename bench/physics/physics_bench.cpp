@@ -213,6 +213,17 @@ void stepBench(benchmark::State& state, int bodies, bool awake, int statics) {
     state.counters["contacts"] = static_cast<double>(physics.contactCount());
 }
 
+// The sync before a step alone, nothing placed since the last: what resting shapes cost each tick.
+void syncBench(benchmark::State& state, int statics) {
+    const auto pile = makePile(200, true, statics);
+    PhysicsWorld& physics = *pile->scene.physics;
+    for (auto _ : state)
+        physics.syncTransforms();
+    state.counters["ns_per_shape"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * (statics + 201),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 const bool kRegistered = [] {
     for (const int n : {100, 2000, 10000}) {
         for (const bool brute : {true, false}) {
@@ -241,6 +252,9 @@ const bool kRegistered = [] {
                                      true, statics)
             ->Unit(benchmark::kMicrosecond)
             ->Repetitions(5);
+    for (const int statics : {0, 10000})
+        benchmark::RegisterBenchmark(("sync/statics/" + std::to_string(statics)).c_str(), syncBench, statics)
+            ->Unit(benchmark::kMicrosecond);
     return true;
 }();
 

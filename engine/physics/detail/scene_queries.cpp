@@ -19,8 +19,12 @@ constexpr float kCapsuleBand = 1e-2f;
 
 // A body's own object passes this test; its shapes are checked one by one on a hit.
 bool objectAccepted(const BodySync& bodies, const btCollisionObject& o, std::uint32_t mask, bool triggers) {
-    if (o.getUserIndex() == kShapeObject)
+    if (o.getUserIndex() == kShapeObject) {
+        // Every layer: a shape's own object carries whether it is a trigger, no need to read the shape.
+        if (mask == kAllLayers)
+            return triggers || !(o.getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE);
         return bodies.accepts(static_cast<std::uint32_t>(o.getUserIndex2()), mask, triggers);
+    }
     return o.getUserIndex() == kBodyObject;
 }
 
@@ -29,20 +33,23 @@ const btCollisionObject& objectOf(const btDbvtNode& leaf) {
         static_cast<const btBroadphaseProxy*>(leaf.data)->m_clientObject);
 }
 
-// Where a ray (origin, inverse direction, both in metres) enters a box, within [0, limit].
+// Where a ray (origin, inverse direction, both in metres) enters a box, within [0, limit]: the slab
+// test with each axis's near and far planes picked by the direction's sign, stopping at the first miss.
 struct Slab {
     btVector3 origin;
     btVector3 inverse;
     bool enters(const btVector3& lo, const btVector3& hi, float limit, float& at) const {
         float near = 0.f, far = limit;
         for (int k = 0; k < 3; ++k) {
-            const float a = (lo[k] - origin[k]) * inverse[k];
-            const float b = (hi[k] - origin[k]) * inverse[k];
-            near = std::max(near, std::min(a, b));
-            far = std::min(far, std::max(a, b));
+            const bool back = inverse[k] < 0.f;
+            const float a = ((back ? hi : lo)[k] - origin[k]) * inverse[k];
+            const float b = ((back ? lo : hi)[k] - origin[k]) * inverse[k];
+            near = a > near ? a : near;
+            far = b < far ? b : far;
+            if (near > far) return false;
         }
         at = near;
-        return near <= far;
+        return true;
     }
 };
 
@@ -159,13 +166,39 @@ SceneQueries::SceneQueries(BodySync& bodies, BulletWorld& bullet) : m_bodies(bod
 // Nearest first: boxes wait in a queue by where the ray enters them, and a primitive shape queues again
 // at where it enters the shape itself, so Bullet's ray test mostly runs only on the shape that is hit.
 // Once the nearest waiting box begins past the nearest hit, the walk is over.
+void SceneQueries::wait(const Pending& p) {
+    // A binary heap, nearest on top, written out: the walk spends much of its time here.
+    std::size_t i = m_pending.size();
+    m_pending.push_back(p);
+    while (i > 0) {
+        const std::size_t parent = (i - 1) / 2;
+        if (m_pending[parent].enter <= p.enter) break;
+        m_pending[i] = m_pending[parent];
+        i = parent;
+    }
+    m_pending[i] = p;
+}
+
+SceneQueries::Pending SceneQueries::nearest() {
+    const Pending top = m_pending.front();
+    const Pending last = m_pending.back();
+    m_pending.pop_back();
+    const std::size_t n = m_pending.size();
+    std::size_t i = 0;
+    while (n > 0) {
+        std::size_t child = 2 * i + 1;
+        if (child >= n) break;
+        if (child + 1 < n && m_pending[child + 1].enter < m_pending[child].enter) ++child;
+        if (last.enter <= m_pending[child].enter) break;
+        m_pending[i] = m_pending[child];
+        i = child;
+    }
+    if (n > 0) m_pending[i] = last;
+    return top;
+}
+
 void SceneQueries::walkRay(RayQuery& q) {
     m_pending.clear();
-    constexpr auto later = [](const Pending& a, const Pending& b) { return a.enter > b.enter; };
-    const auto wait = [&](const Pending& p) {
-        m_pending.push_back(p);
-        std::push_heap(m_pending.begin(), m_pending.end(), later);
-    };
     for (const btDbvt& set : m_bullet.broadphase.m_sets) {
         float at = 0.f;
         if (set.m_root &&
@@ -173,26 +206,38 @@ void SceneQueries::walkRay(RayQuery& q) {
             wait({set.m_root, at, false});
     }
     while (!m_pending.empty()) {
-        std::pop_heap(m_pending.begin(), m_pending.end(), later);
-        const Pending p = m_pending.back();
-        m_pending.pop_back();
+        Pending p = nearest();
         const float reach = q.reach() + q.slack;
         if (p.enter > reach) break;
-        if (p.node->isinternal()) {
-            for (const btDbvtNode* child : p.node->childs) {
-                float at = 0.f;
-                if (q.slab.enters(child->volume.Mins(), child->volume.Maxs(), reach, at))
-                    wait({child, at, false});
+        // Down the nearer child while nothing waiting is nearer; the farther one waits.
+        bool open = true;
+        while (open && p.node->isinternal()) {
+            Pending a{p.node->childs[0], 0.f, false}, b{p.node->childs[1], 0.f, false};
+            const bool hitA = q.slab.enters(a.node->volume.Mins(), a.node->volume.Maxs(), reach, a.enter);
+            const bool hitB = q.slab.enters(b.node->volume.Mins(), b.node->volume.Maxs(), reach, b.enter);
+            if (hitA && hitB) {
+                if (b.enter < a.enter) std::swap(a, b);
+                wait(b);
+                p = a;
+            } else if (hitA || hitB) {
+                p = hitA ? a : b;
+            } else {
+                open = false;
+                break;
             }
-            continue;
+            if (!m_pending.empty() && m_pending.front().enter < p.enter) {
+                wait(p);
+                open = false;
+            }
         }
+        if (!open) continue;
         const btCollisionObject& object = objectOf(*p.node);
         if (!p.shaped) {
             if (!objectAccepted(m_bodies, object, q.layerMask, q.includeTriggers)) continue;
             float at = p.enter;
             if (!shapeEntry(q, object, reach, at)) continue;
-            if (!q.hits && at > p.enter) {
-                wait({p.node, at, true});
+            if (!q.hits && at > p.enter && !m_pending.empty() && m_pending.front().enter < at) {
+                wait({p.node, at, true}); // something waiting may be hit before this shape
                 continue;
             }
         }

@@ -40,6 +40,8 @@ private:
         bool shaped; // a leaf queued again at its shape's own entry
     };
 
+    void wait(const Pending& p);
+    Pending nearest();
     void walkRay(RayQuery& q);
     static bool shapeEntry(const RayQuery& q, const btCollisionObject& object, float reach, float& at);
 

@@ -176,13 +176,12 @@ TEST_F(Queries, StaticShapeChangesReachQueriesAtTheNextStep) {
          },
          29.5f},
         {"parent scaled", [](World&, Entity site, Entity) { site.transform().setLocalScale(Vec3(3.f)); },
-         8.5f},
+         12.5f},
         {"parent turned",
-         [](World&, Entity site, Entity wall) {
-             wall.transform().setLocalPosition({0.f, 0.f, 2.f});
+         [](World&, Entity site, Entity) {
              site.transform().setLocalRotation(fromEuler({0.f, 180.f, 0.f}));
          },
-         7.5f},
+         5.5f},
         {"size changed",
          [](World&, Entity, Entity wall) { wall.getComponent<BoxCollider>()->size = Vec3(5.f); }, 7.5f},
         {"moved and resized while off, then on",
@@ -205,8 +204,9 @@ TEST_F(Queries, StaticShapeChangesReachQueriesAtTheNextStep) {
     std::vector<std::pair<Entity, Entity>> lanes;
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         Entity site = world().createEntity("site");
-        site.transform().setPosition({20.f + 20.f * static_cast<float>(i), 0.f, 10.f});
+        site.transform().setPosition({20.f + 20.f * static_cast<float>(i), 0.f, 8.f});
         Entity wall = world().createEntity("wall", site);
+        wall.transform().setLocalPosition({0.f, 0.f, 2.f});
         wall.addComponent<BoxCollider>();
         lanes.emplace_back(site, wall);
     }
