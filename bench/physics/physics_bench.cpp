@@ -12,6 +12,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <random>
 
@@ -217,11 +218,13 @@ void stepBench(benchmark::State& state, int bodies, bool awake, int statics) {
 void syncBench(benchmark::State& state, int statics) {
     const auto pile = makePile(200, true, statics);
     PhysicsWorld& physics = *pile->scene.physics;
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state)
         physics.syncTransforms();
-    state.counters["ns_per_shape"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * (statics + 201),
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    const double ns =
+        std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+    const double shapes = static_cast<double>(statics + 201); // and the ground and the crates
+    state.counters["ns_per_shape"] = ns / static_cast<double>(state.iterations()) / shapes;
 }
 
 const bool kRegistered = [] {

@@ -88,6 +88,7 @@ ShapeHandle BodySync::addShape(Collider& collider) {
     ShapeRecord& shape = m_shapes[i];
     shape.alive = true;
     shape.collider = &collider;
+    shape.entity = collider.entity().id();
     shape.seq = collider.creationSeq();
     m_dirty = true;
     return {i, shape.generation};
@@ -189,7 +190,7 @@ void BodySync::sync() {
     for (std::uint32_t i = 0; i < m_shapes.size(); ++i) {
         ShapeRecord& s = m_shapes[i];
         if (!s.alive) continue;
-        const bool placed = !s.built || m_world.placedSince(s.collider->entity().id(), s.placedSeen);
+        const bool placed = !s.built || m_world.placedSince(s.entity, s.placedSeen);
         if (placed) {
             s.scale = s.collider->transform().lossyScale();
             s.placedSeen = clock;

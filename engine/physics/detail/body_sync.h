@@ -24,21 +24,23 @@ namespace engine::detail {
 inline constexpr int kShapeObject = 1; // btCollisionObject user index: the object is one shape's own
 inline constexpr int kBodyObject = 2;  // the object is a Rigidbody's
 
+// What the sync reads of every shape each tick comes first, so a resting shape costs few cache lines.
 struct ShapeRecord {
     bool alive = false;
+    bool built = false;
     std::uint32_t generation = 0;
     Collider* collider = nullptr;
-    std::uint64_t seq = 0;
+    EntityId entity; // the collider's, which never changes
+    std::uint32_t body = kNoIndex;
+    std::uint64_t placedSeen = 0; // the world's placement clock when last read
+    Vec3 scale{1.f};              // the entity's world scale when last read
     ShapeParams params;
-    bool built = false;
+    std::uint64_t seq = 0;
     std::unique_ptr<btTriangleMesh> mesh;
     ShapePtr shape;
-    std::unique_ptr<btCollisionObject> object; // static shapes, triggers and meshes have their own
-    std::uint32_t body = kNoIndex;
+    std::unique_ptr<btCollisionObject> object;      // static shapes, triggers and meshes have their own
     btTransform local = btTransform::getIdentity(); // placement in the body
     Pose last;                                      // entity pose last applied to a static object
-    Vec3 scale{1.f};                                // the entity's world scale when last read
-    std::uint64_t placedSeen = 0;                   // the world's placement clock when last read
 };
 
 struct BodyRecord {
