@@ -247,7 +247,7 @@ void SceneQueries::walkRay(RayQuery& q) {
 }
 
 // Where the ray enters a box or sphere widened a little (metres, at or before Bullet's own hit); false if
-// it misses it within `reach` or starts well inside it. Other shapes keep the entry of their bounding box.
+// it misses it within `reach` or starts well inside a box. Other shapes keep the entry of their bounding box.
 bool SceneQueries::shapeEntry(const RayQuery& q, const btCollisionObject& object, float reach, float& at) {
     const btCollisionShape* shape = object.getCollisionShape();
     const btTransform& t = object.getWorldTransform();
@@ -255,21 +255,22 @@ bool SceneQueries::shapeEntry(const RayQuery& q, const btCollisionObject& object
     const btVector3 dir = toBt(q.direction);
     switch (shape->getShapeType()) {
     case BOX_SHAPE_PROXYTYPE: {
-        const btVector3 half = static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin();
+        const auto* box = static_cast<const btBoxShape*>(shape);
+        const btVector3 half = box->getHalfExtentsWithMargin();
         const btVector3 local = t.invXform(from);
-        // Bullet's cast from inside a convex shape reports nothing (it has no penetration solver).
-        if (std::abs(local.x()) < half.x() - q.slack && std::abs(local.y()) < half.y() - q.slack &&
-            std::abs(local.z()) < half.z() - q.slack)
+        // From inside the box's core (without its rounded margin) Bullet's cast reports nothing: it runs
+        // GJK without a penetration solver. (From inside a sphere it may report a hit at once.)
+        const float core = box->getMargin() + q.slack;
+        if (std::abs(local.x()) < half.x() - core && std::abs(local.y()) < half.y() - core &&
+            std::abs(local.z()) < half.z() - core)
             return false;
         const btVector3 wide = half + btVector3(q.slack, q.slack, q.slack);
         const Slab slab{local, inverseOf(t.getBasis().transpose() * dir)};
         return slab.enters(-wide, wide, reach, at);
     }
     case SPHERE_SHAPE_PROXYTYPE: {
-        const float exact = static_cast<const btSphereShape*>(shape)->getRadius();
-        const float radius = exact + q.slack;
+        const float radius = static_cast<const btSphereShape*>(shape)->getRadius() + q.slack;
         const btVector3 m = from - t.getOrigin();
-        if (exact > q.slack && m.length2() < (exact - q.slack) * (exact - q.slack)) return false; // inside
         const float b = m.dot(dir);
         const float c = m.length2() - radius * radius;
         if (c > 0.f && b > 0.f) return false;

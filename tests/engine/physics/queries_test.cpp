@@ -240,3 +240,18 @@ TEST_F(Queries, SleepingBodyTeleportedByTheGameIsFoundThere) {
     EXPECT_EQ(hit->entity, crate);
     EXPECT_NEAR(hit->distance, 19.5f, 1e-2f);
 }
+
+// What Bullet's cast gives from inside a shape, which skipping casts must not change: nothing from deep
+// inside a box (the ray goes on to the next shape), a hit at once from inside a sphere heading inwards.
+TEST_F(Queries, RayFromInsideAShape) {
+    box("room", {0.f, 0.f, -20.f}, Vec3(4.f));
+    Entity ball = world().createEntity("ball");
+    ball.transform().setPosition({30.f, 0.f, 0.f});
+    ball.addComponent<SphereCollider>().radius = 2.f;
+    physics->syncTransforms();
+    const auto out = physics->raycast({0.f, 0.f, -20.f}, {0.f, 0.f, 1.f}, 100.f);
+    EXPECT_EQ(nameOf(out), "box1");
+    const auto in = physics->raycast({30.5f, 0.f, 0.f}, {-1.f, 0.f, 0.f}, 100.f);
+    ASSERT_EQ(nameOf(in), "ball");
+    EXPECT_NEAR(in->distance, 0.f, 1e-3f);
+}
