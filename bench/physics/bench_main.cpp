@@ -13,6 +13,8 @@ const std::vector<bench::Target> kTargets = {
     {"ray: brute / ours, 100 shapes", "ray/brute/100", "ray/ours/100", 1.0, true},
     {"ray: brute / ours, 2000 shapes", "ray/brute/2000", "ray/ours/2000", 10.0, true},
     {"ray: brute / ours, 10000 shapes", "ray/brute/10000", "ray/ours/10000", 30.0, true},
+    {"ray: brute / Bullet's rayTest, 2000 shapes", "ray/brute/2000", "ray/bullet/2000"},
+    {"ray: brute / Bullet's rayTest, 10000 shapes", "ray/brute/10000", "ray/bullet/10000"},
     {"overlap: brute / ours, 100 shapes", "overlap/brute/100", "overlap/ours/100", 1.0, true},
     {"overlap: brute / ours, 2000 shapes", "overlap/brute/2000", "overlap/ours/2000", 10.0, true},
     {"overlap: brute / ours, 10000 shapes", "overlap/brute/10000", "overlap/ours/10000", 10.0, true},

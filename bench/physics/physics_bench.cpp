@@ -73,6 +73,17 @@ Collider* bruteRay(PhysicsWorld& physics, const Ray& ray) {
     return cb.hasHit() ? physics.colliderOf(*cb.m_collisionObject, -1) : nullptr;
 }
 
+// Bullet's own query through its broadphase, as the engine's ray casts were made before.
+Collider* bulletRay(PhysicsWorld& physics, const Ray& ray) {
+    const btVector3 from(ray.origin.x, ray.origin.y, ray.origin.z);
+    const Vec3 end = ray.at(kRayLength);
+    const btVector3 to(end.x, end.y, end.z);
+    btCollisionWorld::ClosestRayResultCallback cb(from, to);
+    cb.m_flags = btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
+    physics.bullet().rayTest(from, to, cb);
+    return cb.hasHit() ? physics.colliderOf(*cb.m_collisionObject, -1) : nullptr;
+}
+
 Collider* oursRay(PhysicsWorld& physics, const Ray& ray) {
     const auto hit = physics.raycast(ray.origin, ray.direction, kRayLength);
     return hit ? hit->collider : nullptr;
@@ -127,7 +138,9 @@ bool sameHits(QueryCity& city, bool rays) {
     return true;
 }
 
-void rayBench(benchmark::State& state, int shapes, bool brute) {
+enum class Way { Brute, Bullet, Ours };
+
+void rayBench(benchmark::State& state, int shapes, Way way) {
     QueryCity& city = queryCity(shapes);
     if (!sameHits(city, true))
         return state.SkipWithError("ray hits differ between brute force and broadphase");
@@ -135,7 +148,9 @@ void rayBench(benchmark::State& state, int shapes, bool brute) {
     std::size_t i = 0;
     for (auto _ : state) {
         const Ray& ray = city.rays[i++ % kQueries];
-        benchmark::DoNotOptimize(brute ? bruteRay(physics, ray) : oursRay(physics, ray));
+        benchmark::DoNotOptimize(way == Way::Brute    ? bruteRay(physics, ray)
+                                 : way == Way::Bullet ? bulletRay(physics, ray)
+                                                      : oursRay(physics, ray));
     }
 }
 
@@ -229,9 +244,10 @@ void syncBench(benchmark::State& state, int statics) {
 
 const bool kRegistered = [] {
     for (const int n : {100, 2000, 10000}) {
-        for (const bool brute : {true, false}) {
-            const std::string name = std::string("ray/") + (brute ? "brute/" : "ours/") + std::to_string(n);
-            benchmark::RegisterBenchmark(name.c_str(), rayBench, n, brute)->Unit(benchmark::kMicrosecond);
+        for (const auto& [way, label] : {std::pair{Way::Brute, "brute/"}, std::pair{Way::Bullet, "bullet/"},
+                                         std::pair{Way::Ours, "ours/"}}) {
+            const std::string name = std::string("ray/") + label + std::to_string(n);
+            benchmark::RegisterBenchmark(name.c_str(), rayBench, n, way)->Unit(benchmark::kMicrosecond);
         }
         for (const bool brute : {true, false}) {
             const std::string name =
