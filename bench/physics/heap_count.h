@@ -1,5 +1,5 @@
-// Bullet's own allocations counted with the program's, so a benchmark can show that a steady physics
-// step makes none.
+// Heap allocations counted for the physics benchmarks: malloc and its kin are counted with operator
+// new, so Bullet's own (through its pool) are in the count too.
 #pragma once
 
 #include "alloc_counter.h"
@@ -8,5 +8,4 @@ namespace physbench {
 inline std::uint64_t heapAllocations() {
     return bench::allocationCount();
 }
-void countBulletAllocations(); // call before any Bullet object exists
 } // namespace physbench

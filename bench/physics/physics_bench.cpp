@@ -12,6 +12,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <random>
 
@@ -36,6 +37,8 @@ QueryCity& queryCity(int shapes) {
     if (slot) return *slot;
     slot = std::make_unique<QueryCity>();
     fillQueryCity(slot->scene, shapes, 1234u);
+    for (int i = 0; i < 4; ++i) // as in play: the buildings have joined Bullet's tree of resting objects
+        slot->scene.physics->physicsStep(0.02f);
     const float side = queryCitySide(shapes);
     std::mt19937 rng(99u);
     std::uniform_real_distribution<float> across(0.f, side), up(1.5f, 30.f), yaw(0.f, 360.f),
@@ -48,6 +51,8 @@ QueryCity& queryCity(int shapes) {
     return *slot;
 }
 
+// Every shape in turn, as anyone would write it: its bounding box (the one the world keeps) first, then
+// Bullet's ray test of the shape, the narrowphase the engine's ray casts use.
 Collider* bruteRay(PhysicsWorld& physics, const Ray& ray) {
     btCollisionWorld& bw = physics.bullet();
     const btVector3 from(ray.origin.x, ray.origin.y, ray.origin.z);
@@ -57,9 +62,25 @@ Collider* bruteRay(PhysicsWorld& physics, const Ray& ray) {
     btCollisionWorld::ClosestRayResultCallback cb(from, to);
     cb.m_flags = btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest; // as the engine's ray casts
     const btCollisionObjectArray& objects = bw.getCollisionObjectArray();
-    for (int i = 0; i < objects.size(); ++i)
+    for (int i = 0; i < objects.size(); ++i) {
+        const btBroadphaseProxy* box = objects[i]->getBroadphaseHandle();
+        btScalar along = 1.f;
+        btVector3 normal;
+        if (!btRayAabb(from, to, box->m_aabbMin, box->m_aabbMax, along, normal)) continue;
         btCollisionWorld::rayTestSingle(fromT, toT, objects[i], objects[i]->getCollisionShape(),
                                         objects[i]->getWorldTransform(), cb);
+    }
+    return cb.hasHit() ? physics.colliderOf(*cb.m_collisionObject, -1) : nullptr;
+}
+
+// Bullet's own query through its broadphase, as the engine's ray casts were made before.
+Collider* bulletRay(PhysicsWorld& physics, const Ray& ray) {
+    const btVector3 from(ray.origin.x, ray.origin.y, ray.origin.z);
+    const Vec3 end = ray.at(kRayLength);
+    const btVector3 to(end.x, end.y, end.z);
+    btCollisionWorld::ClosestRayResultCallback cb(from, to);
+    cb.m_flags = btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
+    physics.bullet().rayTest(from, to, cb);
     return cb.hasHit() ? physics.colliderOf(*cb.m_collisionObject, -1) : nullptr;
 }
 
@@ -78,6 +99,7 @@ struct Collect final : btCollisionWorld::ContactResultCallback {
     const btCollisionObject* hit = nullptr;
 };
 
+// Every shape in turn: the sphere's box against the shape's, then Bullet's contact test of the pair.
 void bruteOverlap(PhysicsWorld& physics, const Vec3& centre, float radius, std::vector<Collider*>& out) {
     out.clear();
     btCollisionWorld& bw = physics.bullet();
@@ -86,8 +108,13 @@ void bruteOverlap(PhysicsWorld& physics, const Vec3& centre, float radius, std::
     probe.setCollisionShape(&shape);
     probe.setWorldTransform(
         btTransform(btQuaternion::getIdentity(), btVector3(centre.x, centre.y, centre.z)));
+    const btVector3 reach(radius + kTouch, radius + kTouch, radius + kTouch);
+    const btVector3 lo = probe.getWorldTransform().getOrigin() - reach;
+    const btVector3 hi = probe.getWorldTransform().getOrigin() + reach;
     const btCollisionObjectArray& objects = bw.getCollisionObjectArray();
     for (int i = 0; i < objects.size(); ++i) {
+        const btBroadphaseProxy* box = objects[i]->getBroadphaseHandle();
+        if (!TestAabbAgainstAabb2(lo, hi, box->m_aabbMin, box->m_aabbMax)) continue;
         Collect cb;
         bw.contactPairTest(&probe, objects[i], cb);
         if (cb.hit) out.push_back(physics.colliderOf(*cb.hit, -1));
@@ -111,7 +138,9 @@ bool sameHits(QueryCity& city, bool rays) {
     return true;
 }
 
-void rayBench(benchmark::State& state, int shapes, bool brute) {
+enum class Way { Brute, Bullet, Ours };
+
+void rayBench(benchmark::State& state, int shapes, Way way) {
     QueryCity& city = queryCity(shapes);
     if (!sameHits(city, true))
         return state.SkipWithError("ray hits differ between brute force and broadphase");
@@ -119,7 +148,9 @@ void rayBench(benchmark::State& state, int shapes, bool brute) {
     std::size_t i = 0;
     for (auto _ : state) {
         const Ray& ray = city.rays[i++ % kQueries];
-        benchmark::DoNotOptimize(brute ? bruteRay(physics, ray) : oursRay(physics, ray));
+        benchmark::DoNotOptimize(way == Way::Brute    ? bruteRay(physics, ray)
+                                 : way == Way::Bullet ? bulletRay(physics, ray)
+                                                      : oursRay(physics, ray));
     }
 }
 
@@ -147,11 +178,18 @@ struct Pile {
     std::vector<RigidBody*> bodies;
 };
 
-std::unique_ptr<Pile> makePile(int bodies, bool awake) {
+// `statics` buildings stand in rows beside the pile, touching nothing that moves.
+std::unique_ptr<Pile> makePile(int bodies, bool awake, int statics = 0) {
     auto pile = std::make_unique<Pile>();
     World& w = *pile->scene.world;
     PhysicsWorld& physics = *pile->scene.physics;
     w.createEntity("ground").addComponent<PlaneCollider>().size = {1000.f, 1000.f};
+    for (int i = 0; i < statics; ++i) {
+        Entity e = w.createEntity("building");
+        e.transform().setPosition(
+            {100.f + static_cast<float>(i % 100) * 8.f, 5.f, -400.f + static_cast<float>(i / 100) * 8.f});
+        e.addComponent<BoxCollider>().size = {4.f, 10.f, 4.f};
+    }
     const int columns = bodies / 2;
     const int side = static_cast<int>(std::ceil(std::sqrt(static_cast<float>(columns))));
     for (int i = 0; i < bodies; ++i) {
@@ -176,8 +214,8 @@ std::unique_ptr<Pile> makePile(int bodies, bool awake) {
     return pile;
 }
 
-void stepBench(benchmark::State& state, int bodies, bool awake) {
-    const auto pile = makePile(bodies, awake);
+void stepBench(benchmark::State& state, int bodies, bool awake, int statics) {
+    const auto pile = makePile(bodies, awake, statics);
     PhysicsWorld& physics = *pile->scene.physics;
     int sleeping = 0;
     for (RigidBody* rb : pile->bodies)
@@ -191,11 +229,25 @@ void stepBench(benchmark::State& state, int bodies, bool awake) {
     state.counters["contacts"] = static_cast<double>(physics.contactCount());
 }
 
+// The sync before a step alone, nothing placed since the last: what resting shapes cost each tick.
+void syncBench(benchmark::State& state, int statics) {
+    const auto pile = makePile(200, true, statics);
+    PhysicsWorld& physics = *pile->scene.physics;
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state)
+        physics.syncTransforms();
+    const double ns =
+        std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+    const double shapes = static_cast<double>(statics + 201); // and the ground and the crates
+    state.counters["ns_per_shape"] = ns / static_cast<double>(state.iterations()) / shapes;
+}
+
 const bool kRegistered = [] {
     for (const int n : {100, 2000, 10000}) {
-        for (const bool brute : {true, false}) {
-            const std::string name = std::string("ray/") + (brute ? "brute/" : "ours/") + std::to_string(n);
-            benchmark::RegisterBenchmark(name.c_str(), rayBench, n, brute)->Unit(benchmark::kMicrosecond);
+        for (const auto& [way, label] : {std::pair{Way::Brute, "brute/"}, std::pair{Way::Bullet, "bullet/"},
+                                         std::pair{Way::Ours, "ours/"}}) {
+            const std::string name = std::string("ray/") + label + std::to_string(n);
+            benchmark::RegisterBenchmark(name.c_str(), rayBench, n, way)->Unit(benchmark::kMicrosecond);
         }
         for (const bool brute : {true, false}) {
             const std::string name =
@@ -209,10 +261,19 @@ const bool kRegistered = [] {
         for (const bool awake : {true, false}) {
             const std::string name =
                 std::string("step/") + (awake ? "awake/" : "settled/") + std::to_string(n);
-            benchmark::RegisterBenchmark(name.c_str(), stepBench, n, awake)
+            benchmark::RegisterBenchmark(name.c_str(), stepBench, n, awake, 0)
                 ->Unit(benchmark::kMicrosecond)
                 ->Repetitions(5);
         }
+    // Buildings that never move must cost the step (nearly) nothing, however many there are.
+    for (const int statics : {0, 10000})
+        benchmark::RegisterBenchmark(("step/statics/" + std::to_string(statics)).c_str(), stepBench, 200,
+                                     true, statics)
+            ->Unit(benchmark::kMicrosecond)
+            ->Repetitions(5);
+    for (const int statics : {0, 10000})
+        benchmark::RegisterBenchmark(("sync/statics/" + std::to_string(statics)).c_str(), syncBench, statics)
+            ->Unit(benchmark::kMicrosecond);
     return true;
 }();
 

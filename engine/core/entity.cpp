@@ -125,6 +125,7 @@ void Transform::setPosition(const Vec3& position) {
     World* w = m_entity.world();
     auto* r = w ? w->record(m_entity.id()) : nullptr;
     if (!r) return;
+    w->notePlaced(*r);
     if (!w->record(r->parent)) {
         r->localPosition = position;
         return;
@@ -137,6 +138,7 @@ void Transform::setRotation(const Quat& rotation) {
     World* w = m_entity.world();
     auto* r = w ? w->record(m_entity.id()) : nullptr;
     if (!r) return;
+    w->notePlaced(*r);
     if (!w->record(r->parent)) {
         r->localRotation = glm::normalize(rotation);
         return;
@@ -155,8 +157,10 @@ Vec3 Transform::localPosition() const {
 }
 
 void Transform::setLocalPosition(const Vec3& position) {
-    if (auto* r = m_entity.world() ? m_entity.world()->record(m_entity.id()) : nullptr)
+    if (auto* r = m_entity.world() ? m_entity.world()->record(m_entity.id()) : nullptr) {
         r->localPosition = position;
+        m_entity.world()->notePlaced(*r);
+    }
 }
 
 Vec3 Transform::localScale() const {
@@ -165,7 +169,10 @@ Vec3 Transform::localScale() const {
 }
 
 void Transform::setLocalScale(const Vec3& scale) {
-    if (auto* r = m_entity.world() ? m_entity.world()->record(m_entity.id()) : nullptr) r->localScale = scale;
+    if (auto* r = m_entity.world() ? m_entity.world()->record(m_entity.id()) : nullptr) {
+        r->localScale = scale;
+        m_entity.world()->notePlaced(*r);
+    }
 }
 
 Quat Transform::localRotation() const {
@@ -174,8 +181,10 @@ Quat Transform::localRotation() const {
 }
 
 void Transform::setLocalRotation(const Quat& rotation) {
-    if (auto* r = m_entity.world() ? m_entity.world()->record(m_entity.id()) : nullptr)
+    if (auto* r = m_entity.world() ? m_entity.world()->record(m_entity.id()) : nullptr) {
         r->localRotation = glm::normalize(rotation);
+        m_entity.world()->notePlaced(*r);
+    }
 }
 
 void Transform::translate(const Vec3& offset, Space space) {

@@ -267,6 +267,7 @@ Entity World::createEntity(std::string name, Entity parent) {
     components.clear();
     r.components = std::move(components);
     r.seq = m_nextSeq++;
+    notePlaced(r);
     const EntityId id{index, generation};
     ++m_liveEntities;
     EntityRecord* p = parent ? record(parent.id()) : nullptr;
@@ -379,6 +380,7 @@ void World::setParent(EntityId child, EntityId parent, bool keepWorld) {
         r = record(child);
         r->parent = parent;
     }
+    notePlaced(*r);
     if (keepWorld) {
         Transform moved(Entity(this, child));
         moved.setPosition(position);

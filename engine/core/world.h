@@ -161,12 +161,24 @@ public:
         Vec3 localScale{1.f};
         std::uint64_t seq = 0;
         std::int64_t removeAtNs = 0;
+        std::uint64_t placedAt = 0; // placement clock at its last local placement or parent change
     };
     EntityRecord* record(EntityId id);
     const EntityRecord* record(EntityId id) const;
     void setActive(EntityId id, bool active);
     void setParent(EntityId child, EntityId parent, bool keepWorld);
     void setComponentEnabled(Behaviour& component, bool enabled);
+
+    // A clock that ticks on every change of a local placement or a parent, so a system that keeps
+    // copies of world placements (physics) re-reads only those changed since it last looked.
+    std::uint64_t placementClock() const { return m_placementClock; }
+    void notePlaced(EntityRecord& r) { r.placedAt = ++m_placementClock; }
+    // Whether the world placement of `id` may have changed since `clock`: it or a parent was placed.
+    bool placedSince(EntityId id, std::uint64_t clock) const {
+        for (const EntityRecord* r = record(id); r; r = record(r->parent))
+            if (r->placedAt > clock) return true;
+        return false;
+    }
 
 private:
     friend class SceneManager;
@@ -207,6 +219,7 @@ private:
     std::vector<std::uint32_t> m_freeEntities;
     std::size_t m_liveEntities = 0;
     std::uint64_t m_nextSeq = 1;
+    std::uint64_t m_placementClock = 0;
 
     std::vector<std::unique_ptr<PoolBase>> m_pools; // by type id
     std::vector<PoolBase*> m_orderedPools;          // by (order, name)

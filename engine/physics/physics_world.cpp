@@ -2,6 +2,7 @@
 
 #include "engine/physics/collider.h"
 #include "engine/physics/detail/body_sync.h"
+#include "engine/physics/detail/bullet_allocator.h"
 #include "engine/physics/detail/bullet_convert.h"
 #include "engine/physics/detail/bullet_world.h"
 #include "engine/physics/detail/contact_tracker.h"
@@ -17,9 +18,9 @@ using detail::toBt;
 using detail::toVec;
 
 // Declared in the order they are made: each part works on the ones above it.
-struct PhysicsWorld::State {
-    explicit State(World& world)
-        : bodies(world, bullet), contacts(world, bodies), queries(bodies, bullet.dynamics) {}
+// The pool goes in first (a base), so the Bullet objects below already take their memory from it.
+struct PhysicsWorld::State : detail::BulletPoolUser {
+    explicit State(World& world) : bodies(world, bullet), contacts(world, bodies), queries(bodies, bullet) {}
 
     detail::BulletWorld bullet;
     detail::BodySync bodies;
@@ -57,6 +58,7 @@ void PhysicsWorld::physicsStep(float dt) {
     s.bodies.beforeStep();
     s.bullet.dynamics.stepSimulation(dt, 0);
     s.bodies.writeBack();
+    s.bodies.afterStep();
     s.contacts.findContacts(s.bullet.dispatcher);
     s.contacts.deliver();
 }

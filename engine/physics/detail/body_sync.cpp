@@ -6,6 +6,9 @@ namespace engine::detail {
 
 namespace {
 
+constexpr int kManyStatics = 32;
+constexpr int kStepsToRest = 2; // Bullet's stages: an object unmoved for that long joins the resting tree
+
 Mat4 matrixOf(const Pose& p) {
     Mat4 m = glm::mat4_cast(p.rotation);
     m[3] = Vec4(p.position, 1.f);
@@ -85,6 +88,7 @@ ShapeHandle BodySync::addShape(Collider& collider) {
     ShapeRecord& shape = m_shapes[i];
     shape.alive = true;
     shape.collider = &collider;
+    shape.entity = collider.entity().id();
     shape.seq = collider.creationSeq();
     m_dirty = true;
     return {i, shape.generation};
@@ -177,13 +181,24 @@ void BodySync::applyIgnore(const ShapePair& pair, bool ignore) {
 
 // --- the per-step comparison with the entities ----------------------------------------------------
 
+// Only what was placed since the last sync is read again: a static or sleeping shape costs the check
+// of its entity's placement clock and of its own fields (set directly, so they are compared).
 void BodySync::sync() {
     m_dirty = false;
+    const std::uint64_t clock = m_world.placementClock();
+    m_placed.clear();
     for (std::uint32_t i = 0; i < m_shapes.size(); ++i) {
         ShapeRecord& s = m_shapes[i];
         if (!s.alive) continue;
-        const ShapeParams params = s.collider->shapeParams(s.collider->transform().lossyScale());
-        const std::uint32_t owner = currentOwner(s);
+        const bool placed = !s.built || m_world.placedSince(s.entity, s.placedSeen);
+        if (placed) {
+            s.scale = s.collider->transform().lossyScale();
+            s.placedSeen = clock;
+            if (s.object && s.body == kNoIndex) m_placed.push_back(i);
+        }
+        const ShapeParams params = s.collider->shapeParams(s.scale);
+        // The owner changes only with a body added or removed or a new parent, which places the entity.
+        const std::uint32_t owner = placed || m_bodiesChanged ? currentOwner(s) : s.body;
         if (!s.built || params != s.params || owner != s.body) rebuildShape(i, params, owner);
     }
     m_bodiesChanged = false;
@@ -197,6 +212,8 @@ void BodySync::sync() {
             continue;
         }
         applySettings(b);
+        if (!m_world.placedSince(c.entity().id(), b.placedSeen)) continue;
+        b.placedSeen = clock;
         const Pose now = poseOf(c.entity());
         if (now == b.last) continue;
         b.last = now;
@@ -212,7 +229,8 @@ void BodySync::sync() {
         m_bullet.dynamics.updateSingleAabb(b.body.get());
         placeFollowers(b);
     }
-    for (ShapeRecord& s : m_shapes) {
+    for (const std::uint32_t i : m_placed) {
+        ShapeRecord& s = m_shapes[i];
         if (!s.alive || !s.object || s.body != kNoIndex) continue;
         const Pose now = poseOf(s.collider->entity());
         if (now == s.last) continue;
@@ -225,6 +243,16 @@ void BodySync::sync() {
         for (const auto& pair : m_ignored)
             applyIgnore(pair, true);
     }
+    if (m_staticsMade >= kManyStatics) m_treeRebuildIn = kStepsToRest;
+    m_staticsMade = 0;
+}
+
+// Bullet adds objects to its tree one at a time, and a tree of a whole level grown that way costs a ray
+// several times the boxes of one built at once. New objects reach the tree of resting ones after two
+// steps; it is rebuilt then, once (it allocates), only after a load or a big spawn.
+void BodySync::afterStep() {
+    if (m_treeRebuildIn < 0 || m_treeRebuildIn-- > 0) return;
+    m_bullet.broadphase.m_sets[1].optimizeTopDown();
 }
 
 void BodySync::beforeStep() {
@@ -243,6 +271,7 @@ void BodySync::writeBack() {
         Transform transform = b.component->transform();
         transform.setPositionAndRotation(toVec(t.getOrigin()), toQuat(t.getRotation()));
         b.last = {transform.position(), transform.rotation()}; // as read back, so rounding is no move
+        b.placedSeen = m_world.placementClock();               // its own write is no move by the game
         if (!(b.last == b.previous)) ++m_moving;
         placeFollowers(b);
     }

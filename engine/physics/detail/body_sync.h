@@ -24,17 +24,21 @@ namespace engine::detail {
 inline constexpr int kShapeObject = 1; // btCollisionObject user index: the object is one shape's own
 inline constexpr int kBodyObject = 2;  // the object is a Rigidbody's
 
+// What the sync reads of every shape each tick comes first, so a resting shape costs few cache lines.
 struct ShapeRecord {
     bool alive = false;
+    bool built = false;
     std::uint32_t generation = 0;
     Collider* collider = nullptr;
-    std::uint64_t seq = 0;
+    EntityId entity; // the collider's, which never changes
+    std::uint32_t body = kNoIndex;
+    std::uint64_t placedSeen = 0; // the world's placement clock when last read
+    Vec3 scale{1.f};              // the entity's world scale when last read
     ShapeParams params;
-    bool built = false;
+    std::uint64_t seq = 0;
     std::unique_ptr<btTriangleMesh> mesh;
     ShapePtr shape;
-    std::unique_ptr<btCollisionObject> object; // static shapes, triggers and meshes have their own
-    std::uint32_t body = kNoIndex;
+    std::unique_ptr<btCollisionObject> object;      // static shapes, triggers and meshes have their own
     btTransform local = btTransform::getIdentity(); // placement in the body
     Pose last;                                      // entity pose last applied to a static object
 };
@@ -56,9 +60,10 @@ struct BodyRecord {
     float angularDrag = -1.f;
     bool gravity = true;
     bool frozen = false;
-    Pose last;                // the entity pose as last synced or written back
-    Pose previous;            // `last` before the last step: drawing goes from it to `last`
-    Vec3 velocityBefore{0.f}; // at the start of the step: contacts report the approach, not the bounce
+    Pose last;                    // the entity pose as last synced or written back
+    std::uint64_t placedSeen = 0; // the world's placement clock when `last` was read or written
+    Pose previous;                // `last` before the last step: drawing goes from it to `last`
+    Vec3 velocityBefore{0.f};     // at the start of the step: contacts report the approach, not the bounce
 };
 
 using ShapePair = std::pair<ShapeHandle, ShapeHandle>;
@@ -125,7 +130,7 @@ public:
         if (i == kNoIndex) return false;
         const ShapeRecord& s = m_shapes[i];
         if (!s.alive || (s.params.trigger && !triggers)) return false;
-        return (layerMask >> s.collider->entity().layer()) & 1u;
+        return layerMask == kAllLayers || ((layerMask >> s.collider->entity().layer()) & 1u);
     }
 
     RigidBody* bodyComponent(std::uint32_t shapeIndex) const {
@@ -149,6 +154,8 @@ public:
     void beforeStep();
     // Writes the awake dynamic bodies' poses to their entities.
     void writeBack();
+    // Rebuilds the broadphase tree of resting objects a few steps after many static shapes came at once.
+    void afterStep();
 
     // Where to draw something at `world` on `entity`: moved by what its nearest dynamic body moves
     // between its pose of the step before and `fraction` of the way to the last step's.
@@ -198,10 +205,13 @@ private:
     std::vector<BodyRecord> m_bodies;
     std::vector<std::uint32_t> m_freeBodies;
     std::vector<ShapePair> m_ignored;
-    bool m_dirty = false;         // a shape or body was added or removed since the last sync
-    bool m_bodiesChanged = false; // a body was added or removed: shapes look for their owner again
-    bool m_rebuilt = false;       // a Bullet object was made again: ignored pairs are applied again
-    std::uint32_t m_moving = 0;   // bodies that moved in the last step, so drawing can skip the rest
+    std::vector<std::uint32_t> m_placed; // static shapes whose entity was placed since the last sync
+    bool m_dirty = false;                // a shape or body was added or removed since the last sync
+    bool m_bodiesChanged = false;        // a body was added or removed: shapes look for their owner again
+    bool m_rebuilt = false;              // a Bullet object was made again: ignored pairs are applied again
+    std::uint32_t m_moving = 0;          // bodies that moved in the last step, so drawing can skip the rest
+    int m_staticsMade = 0;               // static objects made by the sync in progress
+    int m_treeRebuildIn = -1;            // steps until the resting tree is rebuilt; -1: none due
 };
 
 } // namespace engine::detail

@@ -116,6 +116,7 @@ void BodySync::createOwnObject(std::uint32_t i) {
         // Asleep like Bullet's own static bodies, so pairs with sleeping bodies are skipped.
         o.setActivationState(ISLAND_SLEEPING);
         m_bullet.dynamics.addCollisionObject(&o, statics, all ^ statics);
+        ++m_staticsMade;
     } else {
         o.setActivationState(DISABLE_DEACTIVATION);
         // A solid follower never moves on its own, so it has nothing to do with static shapes.
@@ -144,6 +145,7 @@ void BodySync::rebuildBody(std::uint32_t index) {
     takeOut(b);
     const RigidBody& c = *b.component;
     b.last = poseOf(c.entity());
+    b.placedSeen = m_world.placementClock();
     b.previous = b.last;
     const btTransform bodyWorld = toBt(b.last);
     b.compound.reset();

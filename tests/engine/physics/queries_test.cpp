@@ -155,3 +155,103 @@ TEST_F(Queries, MeshColliderIsHitOnItsTriangles) {
     EXPECT_EQ(hit->entity.name(), "mesh");
     EXPECT_NEAR(hit->distance, 12.f, 1e-3f);
 }
+
+// The sync reads a shape's entity again only when it or a parent was placed since: every way a static
+// shape's pose or size can change must still reach the queries at the next step.
+TEST_F(Queries, StaticShapeChangesReachQueriesAtTheNextStep) {
+    struct Case {
+        const char* change;
+        void (*apply)(World& w, Entity site, Entity wall);
+        float distance; // along +z from the lane's origin; the wall starts 9.5 m away
+    };
+    const Case cases[] = {
+        {"wall moved",
+         [](World&, Entity, Entity wall) {
+             wall.transform().setPosition(wall.transform().position() + Vec3(0.f, 0.f, 10.f));
+         },
+         19.5f},
+        {"parent moved",
+         [](World&, Entity site, Entity) {
+             site.transform().setLocalPosition(site.transform().localPosition() + Vec3(0.f, 0.f, 20.f));
+         },
+         29.5f},
+        {"parent scaled", [](World&, Entity site, Entity) { site.transform().setLocalScale(Vec3(3.f)); },
+         12.5f},
+        {"parent turned",
+         [](World&, Entity site, Entity) {
+             site.transform().setLocalRotation(fromEuler({0.f, 180.f, 0.f}));
+         },
+         5.5f},
+        {"size changed",
+         [](World&, Entity, Entity wall) { wall.getComponent<BoxCollider>()->size = Vec3(5.f); }, 7.5f},
+        {"moved and resized while off, then on",
+         [](World&, Entity, Entity wall) {
+             auto* c = wall.getComponent<BoxCollider>();
+             c->setEnabled(false);
+             wall.transform().setPosition(wall.transform().position() + Vec3(0.f, 0.f, 30.f));
+             c->size = Vec3(2.f);
+             c->setEnabled(true);
+         },
+         39.f},
+        {"re-parented, placement not kept",
+         [](World& w, Entity site, Entity wall) {
+             Entity far = w.createEntity("far");
+             far.transform().setPosition(site.transform().position() + Vec3(0.f, 0.f, 40.f));
+             wall.transform().setParent(far, false);
+         },
+         49.5f},
+    };
+    std::vector<std::pair<Entity, Entity>> lanes;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        Entity site = world().createEntity("site");
+        site.transform().setPosition({20.f + 20.f * static_cast<float>(i), 0.f, 8.f});
+        Entity wall = world().createEntity("wall", site);
+        wall.transform().setLocalPosition({0.f, 0.f, 2.f});
+        wall.addComponent<BoxCollider>();
+        lanes.emplace_back(site, wall);
+    }
+    const auto distanceIn = [&](std::size_t lane) {
+        const Vec3 origin = {20.f + 20.f * static_cast<float>(lane), 0.f, 0.f};
+        const auto hit = physics->raycast(origin, {0.f, 0.f, 1.f}, 100.f);
+        return hit ? hit->distance : -1.f;
+    };
+    world().frame(kPhysicsStepNs);
+    world().frame(kPhysicsStepNs); // a step with nothing placed: the shapes are all seen
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        ASSERT_NEAR(distanceIn(i), 9.5f, 1e-3f) << cases[i].change;
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        cases[i].apply(world(), lanes[i].first, lanes[i].second);
+    world().frame(kPhysicsStepNs);
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_NEAR(distanceIn(i), cases[i].distance, 1e-3f) << cases[i].change;
+}
+
+// A body at rest is skipped by the sync until the game places it.
+TEST_F(Queries, SleepingBodyTeleportedByTheGameIsFoundThere) {
+    ground();
+    Entity crate = box("crate", {30.f, 0.5f, 0.f});
+    RigidBody& rb = crate.addComponent<RigidBody>();
+    seconds(3.0);
+    ASSERT_TRUE(rb.isSleeping());
+    crate.transform().setPosition({30.f, 0.5f, 20.f});
+    world().frame(kPhysicsStepNs);
+    const auto hit = physics->raycast({30.f, 0.5f, 0.f}, {0.f, 0.f, 1.f}, 100.f);
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->entity, crate);
+    EXPECT_NEAR(hit->distance, 19.5f, 1e-2f);
+}
+
+// What Bullet's cast gives from inside a shape, which skipping casts must not change: nothing from deep
+// inside a box (the ray goes on to the next shape), a hit at once from inside a sphere heading inwards.
+TEST_F(Queries, RayFromInsideAShape) {
+    box("room", {0.f, 0.f, -20.f}, Vec3(4.f));
+    Entity ball = world().createEntity("ball");
+    ball.transform().setPosition({30.f, 0.f, 0.f});
+    ball.addComponent<SphereCollider>().radius = 2.f;
+    physics->syncTransforms();
+    const auto out = physics->raycast({0.f, 0.f, -20.f}, {0.f, 0.f, 1.f}, 100.f);
+    EXPECT_EQ(nameOf(out), "box1");
+    const auto in = physics->raycast({30.5f, 0.f, 0.f}, {-1.f, 0.f, 0.f}, 100.f);
+    ASSERT_EQ(nameOf(in), "ball");
+    EXPECT_NEAR(in->distance, 0.f, 1e-3f);
+}
