@@ -61,10 +61,6 @@ struct Empty : Behaviour {
     void onFrameTick() {}
 };
 
-struct Idle : Behaviour {
-    Vec3 position{0.f};
-};
-
 struct TimerOwner : Behaviour {
     int fired = 0;
     void Fire() { ++fired; }
@@ -120,7 +116,6 @@ ClassRegistry& registry() {
         reg.add<PhysicsTicker<2>>("PhysicsTicker2");
         reg.add<PhysicsTicker<3>>("PhysicsTicker3");
         reg.add<Empty>("Empty");
-        reg.add<Idle>("Idle");
         reg.add<TimerOwner>("TimerOwner");
         reg.add<SequenceOwner>("SequenceOwner");
         reg.add<Health>("Health");
@@ -132,7 +127,7 @@ ClassRegistry& registry() {
 }
 
 template <template <int> class T>
-std::unique_ptr<World> tickingWorld(int count, int idle = 0) {
+std::unique_ptr<World> tickingWorld(int count) {
     auto world = std::make_unique<World>(registry());
     for (int i = 0; i < count; ++i) {
         Entity e = world->createEntity("t");
@@ -151,8 +146,6 @@ std::unique_ptr<World> tickingWorld(int count, int idle = 0) {
             break;
         }
     }
-    for (int i = 0; i < idle; ++i)
-        world->createEntity("idle").addComponent<Idle>();
     world->frames(2); // starts done, lists settled
     return world;
 }
@@ -203,14 +196,61 @@ void emptyEngine(benchmark::State& state) {
         world->frame(kHeadlessFrameNs);
 }
 
+// 100,000 components of the ticking classes, of which only every tenth runs: of the other nine, five
+// are disabled and four sit on inactive entities, spread among the live ones as a level's are. A pass
+// must cost what the 10,000 alone cost, whatever number is idle beside them.
+template <template <int> class T>
+std::unique_ptr<World> sparseWorld(int active, int idlePerActive) {
+    auto world = std::make_unique<World>(registry());
+    const int total = active * (idlePerActive + 1);
+    for (int i = 0; i < total; ++i) {
+        Entity e = world->createEntity("t");
+        Behaviour* c = nullptr;
+        switch (i % 4) {
+        case 0:
+            c = &e.addComponent<T<0>>();
+            break;
+        case 1:
+            c = &e.addComponent<T<1>>();
+            break;
+        case 2:
+            c = &e.addComponent<T<2>>();
+            break;
+        default:
+            c = &e.addComponent<T<3>>();
+            break;
+        }
+        const int k = i % (idlePerActive + 1);
+        if (k == 0) continue;
+        if (k % 2 == 1)
+            c->setEnabled(false);
+        else
+            e.setActive(false);
+    }
+    world->frames(2);
+    return world;
+}
+
 void sparseEngine(benchmark::State& state) {
-    auto world = tickingWorld<Ticker>(10'000, 90'000);
+    auto world = sparseWorld<Ticker>(10'000, 9);
     for (auto _ : state)
         world->frame(kHeadlessFrameNs);
 }
 
 void sparseBaseline(benchmark::State& state) {
     auto world = tickingWorld<Ticker>(10'000);
+    for (auto _ : state)
+        world->frame(kHeadlessFrameNs);
+}
+
+void sparseClockEngine(benchmark::State& state) {
+    auto world = sparseWorld<ClockTicker>(10'000, 9);
+    for (auto _ : state)
+        world->frame(kHeadlessFrameNs);
+}
+
+void sparseClockBaseline(benchmark::State& state) {
+    auto world = tickingWorld<ClockTicker>(10'000);
     for (auto _ : state)
         world->frame(kHeadlessFrameNs);
 }
@@ -271,7 +311,11 @@ void sequencesEngine(benchmark::State& state) {
 struct MessageFixture {
     std::unique_ptr<World> world = std::make_unique<World>(registry());
     std::vector<Entity> targets;
+    // As a button's argument, an animation event or a scenario names it: text read from data, hashed
+    // at each call.
+    std::string operation = "ApplyDamage";
     MessageFixture() {
+        benchmark::DoNotOptimize(operation);
         for (int i = 0; i < 1000; ++i) {
             Entity e = world->createEntity("target");
             e.addComponent<Other>(); // a second component the lookup has to pass over
@@ -285,7 +329,7 @@ void messageEngine(benchmark::State& state) {
     MessageFixture f;
     std::size_t i = 0;
     for (auto _ : state) {
-        f.world->sendMessage(f.targets[i], "ApplyDamage", Arg(0.5f));
+        f.targets[i].sendMessage(f.operation, Arg(0.5f));
         i = (i + 1) % f.targets.size();
     }
 }
@@ -395,6 +439,8 @@ int main(int argc, char** argv) {
     }
     benchmark::RegisterBenchmark("Sparse10kIn100k/baseline", sparseBaseline);
     benchmark::RegisterBenchmark("Sparse10kIn100k/engine", sparseEngine);
+    benchmark::RegisterBenchmark("SparseClock10kIn100k/baseline", sparseClockBaseline);
+    benchmark::RegisterBenchmark("SparseClock10kIn100k/engine", sparseClockEngine);
     benchmark::RegisterBenchmark("Timers10k/baseline", countdownBaseline)->Arg(10'000);
     benchmark::RegisterBenchmark("Timers10k/engine", timersEngine)->Arg(10'000);
     benchmark::RegisterBenchmark("Sequences1k/baseline", countdownBaseline)->Arg(1'000);
@@ -418,7 +464,11 @@ int main(int argc, char** argv) {
             {"frame tick, 10k: engine / hand-written", "FrameTick10k/engine/10000",
              "FrameTick10k/baseline/10000", 1.2},
             {"frame tick: 100k / 10k", "FrameTick100k/engine/100000", "FrameTick10k/engine/10000", 11.0},
+            {"frame tick reading the clock, 10k / hand-written", "FrameTickClock10k/engine/10000",
+             "FrameTickClock10k/baseline/10000", 1.2},
             {"10k ticking among 100k / 10k alone", "Sparse10kIn100k/engine", "Sparse10kIn100k/baseline", 1.1},
+            {"the same, reading the clock", "SparseClock10kIn100k/engine", "SparseClock10kIn100k/baseline",
+             1.1},
             {"message by name / lookup and direct call", "Message/engine", "Message/baseline", 3.0},
             {"remove 1k of 10k / steady frame + 1k removals", "RemoveWave1kOf10k/engine",
              "RemoveWave1kOf10k/baseline", 2.0},
