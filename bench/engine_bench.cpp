@@ -197,10 +197,11 @@ void emptyEngine(benchmark::State& state) {
 }
 
 // 100,000 components of the ticking classes, of which only every tenth runs: of the other nine, five
-// are disabled and four sit on inactive entities, spread among the live ones as a level's are. A pass
-// must cost what the 10,000 alone cost, whatever number is idle beside them.
+// are disabled and four sit on inactive entities. `group` entities of each class are made together and
+// share their fate, as a level's are (a squad, a pool of shots, a section not yet reached); a group of 1
+// scatters the live ones one by one among the idle, the worst case for memory.
 template <template <int> class T>
-std::unique_ptr<World> sparseWorld(int active, int idlePerActive) {
+std::unique_ptr<World> sparseWorld(int active, int idlePerActive, int group) {
     auto world = std::make_unique<World>(registry());
     const int total = active * (idlePerActive + 1);
     for (int i = 0; i < total; ++i) {
@@ -220,7 +221,7 @@ std::unique_ptr<World> sparseWorld(int active, int idlePerActive) {
             c = &e.addComponent<T<3>>();
             break;
         }
-        const int k = i % (idlePerActive + 1);
+        const int k = (i / (4 * group)) % (idlePerActive + 1); // the same share of each class
         if (k == 0) continue;
         if (k % 2 == 1)
             c->setEnabled(false);
@@ -231,8 +232,10 @@ std::unique_ptr<World> sparseWorld(int active, int idlePerActive) {
     return world;
 }
 
+constexpr int kSparseGroup = 32;
+
 void sparseEngine(benchmark::State& state) {
-    auto world = sparseWorld<Ticker>(10'000, 9);
+    auto world = sparseWorld<Ticker>(10'000, 9, kSparseGroup);
     for (auto _ : state)
         world->frame(kHeadlessFrameNs);
 }
@@ -244,7 +247,7 @@ void sparseBaseline(benchmark::State& state) {
 }
 
 void sparseClockEngine(benchmark::State& state) {
-    auto world = sparseWorld<ClockTicker>(10'000, 9);
+    auto world = sparseWorld<ClockTicker>(10'000, 9, kSparseGroup);
     for (auto _ : state)
         world->frame(kHeadlessFrameNs);
 }
@@ -253,6 +256,31 @@ void sparseClockBaseline(benchmark::State& state) {
     auto world = tickingWorld<ClockTicker>(10'000);
     for (auto _ : state)
         world->frame(kHeadlessFrameNs);
+}
+
+void scatteredEngine(benchmark::State& state) {
+    auto world = sparseWorld<Ticker>(10'000, 9, 1);
+    for (auto _ : state)
+        world->frame(kHeadlessFrameNs);
+}
+
+void scatteredBaseline(benchmark::State& state) {
+    // By hand, with the same memory: each class's 25,000 structs in one array, and the indices of the
+    // live tenth beside it.
+    std::vector<Plain> slots[4];
+    std::vector<std::uint32_t> live[4];
+    for (int c = 0; c < 4; ++c) {
+        slots[c].resize(25'000);
+        for (std::uint32_t i = 0; i < slots[c].size(); i += 10)
+            live[c].push_back(i);
+    }
+    const float dt = 1.f / 60.f;
+    for (auto _ : state) {
+        for (int c = 0; c < 4; ++c)
+            for (const std::uint32_t i : live[c])
+                slots[c][i].step(dt);
+        benchmark::ClobberMemory();
+    }
 }
 
 std::unique_ptr<World> timerWorld(int count) {
@@ -441,6 +469,8 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("Sparse10kIn100k/engine", sparseEngine);
     benchmark::RegisterBenchmark("SparseClock10kIn100k/baseline", sparseClockBaseline);
     benchmark::RegisterBenchmark("SparseClock10kIn100k/engine", sparseClockEngine);
+    benchmark::RegisterBenchmark("Scattered10kIn100k/baseline", scatteredBaseline);
+    benchmark::RegisterBenchmark("Scattered10kIn100k/engine", scatteredEngine);
     benchmark::RegisterBenchmark("Timers10k/baseline", countdownBaseline)->Arg(10'000);
     benchmark::RegisterBenchmark("Timers10k/engine", timersEngine)->Arg(10'000);
     benchmark::RegisterBenchmark("Sequences1k/baseline", countdownBaseline)->Arg(1'000);

@@ -209,18 +209,9 @@ public:
     void prepare(); // merge joiners and close holes; call before a pass, never during one
     bool hasHoles() const { return m_holes != 0; }
 
-    // Whether entry i is the component in slot i of its pool, for every entry: the pool then walks its
-    // storage instead of the pointers. Checked incrementally, as most changes append.
-    template <class IsSlot>
-    void checkSlotOrder(IsSlot isSlot) {
-        while (!m_outOfOrder && m_inOrder < m_components.size()) {
-            if (!isSlot(m_inOrder, m_components[m_inOrder]))
-                m_outOfOrder = true;
-            else
-                ++m_inOrder;
-        }
-    }
-    bool inSlotOrder() const { return !m_outOfOrder && m_inOrder == m_components.size(); }
+    // Bumped whenever entries are dropped or reordered (not when they are only appended), so a pool can
+    // keep what it worked out from the list and extend it as the list grows.
+    std::uint64_t reshapes() const { return m_reshapes; }
     // The pass walks only the pointers; the creation numbers beside them keep the order.
     const std::vector<Behaviour*>& components() const { return m_components; }
     bool empty() const { return m_components.empty() && m_joining.empty(); }
@@ -235,12 +226,7 @@ private:
     std::vector<Entry> m_joining;
     std::vector<Entry> m_merge;
     std::size_t m_holes = 0;
-    void forgetSlotOrder() {
-        m_inOrder = 0;
-        m_outOfOrder = false;
-    }
-    std::size_t m_inOrder = 0; // entries known to sit in their slot
-    bool m_outOfOrder = false;
+    std::uint64_t m_reshapes = 0;
 };
 
 class PoolBase {
@@ -424,31 +410,64 @@ private:
         m_blocks.push_back(std::move(block));
     }
 
+    // A stretch of the update list whose components sit in consecutive slots: the pass walks their
+    // storage as a plain array. A list of components created together is a few long runs, whatever sits
+    // disabled or inactive between them, and a scattered one is many runs of one.
+    struct Run {
+        std::byte* first;
+        std::uint32_t count;
+        std::uint32_t entry; // index in the update list of the first
+    };
+    static constexpr std::size_t kAhead = 16; // runs fetched ahead: scattered slots miss the cache
+    struct Runs {
+        std::vector<Run> runs; // followed by kAhead empty runs, so the fetch ahead needs no bounds check
+        std::size_t count = 0;
+        std::size_t entries = 0; // update-list entries covered
+        std::uint64_t reshapes = 0;
+    };
+
+    // Brings the runs up to date with the list: extended when the list only grew (most changes append),
+    // rebuilt when entries left or were reordered. Outside a pass only, as the list itself. Kept out of
+    // the pass so the pass stays a tight loop.
+    [[gnu::noinline]] void refreshRuns(Runs& r, const UpdateList& list) {
+        const auto& components = list.components();
+        if (r.reshapes != list.reshapes() || r.entries > components.size()) {
+            r.count = 0;
+            r.entries = 0;
+            r.reshapes = list.reshapes();
+        }
+        if (r.entries == components.size()) return;
+        r.runs.resize(r.count);
+        for (std::size_t i = r.entries; i < components.size(); ++i) {
+            // A hole (a component that left during an earlier class's pass of this step) is a run of
+            // its own, which the pass skips.
+            auto* c = reinterpret_cast<std::byte*>(static_cast<T*>(components[i]));
+            if (!r.runs.empty() && r.runs.back().first + r.runs.back().count * sizeof(T) == c)
+                ++r.runs.back().count; // slots never straddle blocks: a block's head lies between
+            else
+                r.runs.push_back({c, 1, static_cast<std::uint32_t>(i)});
+        }
+        r.count = r.runs.size();
+        r.entries = components.size();
+        r.runs.resize(r.count + kAhead, Run{r.runs.back().first, 0, 0});
+    }
+
     template <class F>
     void each(Step step, F&& f) {
         UpdateList& list = m_lists[static_cast<std::size_t>(step)];
+        Runs& r = m_runs[static_cast<std::size_t>(step)];
+        if (r.reshapes != list.reshapes() || r.entries != list.components().size()) refreshRuns(r, list);
+        // Indexing, not iterators: the list never changes during a pass, only holes appear, and only
+        // from components leaving during it. One call of f, so the tick is inlined into one loop.
         const auto& components = list.components();
-        const std::size_t n = components.size();
-        list.checkSlotOrder([this](std::size_t i, const Behaviour* c) { return c == object(i); });
-        if (list.inSlotOrder()) {
-            // The list is the first n slots: walk the storage itself. Holes only come from components
-            // leaving during this pass.
-            for (std::size_t block = 0; blockStart(block) < n; ++block) {
-                const std::size_t first = blockStart(block);
-                std::byte* objects = m_blocks[block].objects();
-                const std::size_t count = std::min<std::size_t>(n - first, kBlockSlots);
-                for (std::size_t i = 0; i < count; ++i) {
-                    if (list.hasHoles() && !components[first + i]) continue;
-                    f(*std::launder(reinterpret_cast<T*>(objects + i * sizeof(T))));
-                }
+        const Run* runs = r.runs.data();
+        for (std::size_t i = 0; i < r.count; ++i) {
+            __builtin_prefetch(runs[i + kAhead].first);
+            const Run run = runs[i];
+            for (std::uint32_t k = 0; k < run.count; ++k) {
+                if (list.hasHoles() && !components[run.entry + k]) continue;
+                f(*std::launder(reinterpret_cast<T*>(run.first + k * sizeof(T))));
             }
-            return;
-        }
-        // Indexing, not iterators: the list itself never changes during a pass, only holes appear.
-        constexpr std::size_t kAhead = 8; // slots are spread over chunks: fetch a few ahead
-        for (std::size_t i = 0; i < n; ++i) {
-            if (i + kAhead < n) __builtin_prefetch(components[i + kAhead]);
-            if (Behaviour* c = components[i]) f(static_cast<T&>(*c));
         }
     }
 
@@ -465,6 +484,7 @@ private:
     }
 
     std::vector<Block> m_blocks;
+    std::array<Runs, kStepCount> m_runs;
     std::vector<std::uint32_t> m_free;
     std::uint32_t m_slotCount = 0;
     std::size_t m_live = 0;

@@ -377,7 +377,7 @@ void UpdateList::prepare() {
         m_components.resize(kept);
         m_seqs.resize(kept);
         m_holes = 0;
-        forgetSlotOrder();
+        ++m_reshapes;
     }
     if (m_joining.empty()) return;
     std::sort(m_joining.begin(), m_joining.end(),
@@ -400,7 +400,7 @@ void UpdateList::prepare() {
         m_components.clear();
         m_seqs.clear();
         m_joining.swap(m_merge);
-        forgetSlotOrder();
+        ++m_reshapes;
     }
     for (const Entry& e : m_joining) {
         m_components.push_back(e.component);

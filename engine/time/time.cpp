@@ -13,6 +13,7 @@ int Time::beginFrame(std::int64_t realFrameNs) {
     const double scale = m_suspended ? 0.0 : static_cast<double>(m_timeScale);
     m_frameNs = static_cast<std::int64_t>(std::llround(static_cast<double>(real) * scale));
     m_frameSeconds = static_cast<float>(nsToSeconds(m_frameNs));
+    m_stepSeconds = m_frameSeconds;
     m_gameNs += m_frameNs;
     m_accumulatorNs += m_frameNs;
     const auto due = static_cast<int>(m_accumulatorNs / kPhysicsStepNs);

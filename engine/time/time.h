@@ -28,7 +28,7 @@ public:
     float time() const { return static_cast<float>(nsToSeconds(m_inPhysics ? m_physicsNs : m_gameNs)); }
     double timeAsDouble() const { return nsToSeconds(m_inPhysics ? m_physicsNs : m_gameNs); }
     // Scaled duration of this frame (the physics step inside a physics tick).
-    float deltaTime() const { return m_inPhysics ? kPhysicsStepSeconds : m_frameSeconds; }
+    float deltaTime() const { return m_stepSeconds; }
     float unscaledTime() const { return static_cast<float>(nsToSeconds(m_realNs)); }
     float unscaledDeltaTime() const { return static_cast<float>(nsToSeconds(m_realFrameNs)); }
     float fixedDeltaTime() const { return static_cast<float>(nsToSeconds(kPhysicsStepNs)); }
@@ -53,9 +53,13 @@ public:
 
     // World-driven: start a frame of `realFrameNs` real time; returns how many physics ticks it holds.
     int beginFrame(std::int64_t realFrameNs);
-    void beginPhysicsTick() { m_inPhysics = true; }
+    void beginPhysicsTick() {
+        m_inPhysics = true;
+        m_stepSeconds = kPhysicsStepSeconds;
+    }
     void endPhysicsTick() {
         m_inPhysics = false;
+        m_stepSeconds = m_frameSeconds;
         m_physicsNs += kPhysicsStepNs;
         ++m_physicsTicks;
     }
@@ -66,6 +70,9 @@ private:
     std::int64_t m_gameNs = 0;
     std::int64_t m_frameNs = 0;
     float m_frameSeconds = 0.f; // m_frameNs in seconds, worked out once per frame
+    // What deltaTime() answers in the step under way, set as steps begin: a tick that reads the clock
+    // pays one load for it, no test.
+    float m_stepSeconds = 0.f;
     std::int64_t m_realNs = 0;
     std::int64_t m_realFrameNs = 0;
     std::int64_t m_physicsNs = 0;
