@@ -145,7 +145,7 @@ private:
         for (const OperationInfo& other : info.operations)
             engine::check(other.name != name, "{}: operation {} is described twice", info.name, name);
         OperationInfo op;
-        op.hash = hashName(name);
+        op.hash = hashOperationName(name);
         op.name = std::move(name);
         op.parameter = kind;
         op.thunk = thunk;

@@ -51,6 +51,24 @@ struct TwoOps : Behaviour {
     static void describe(Describe<TwoOps>& d) { d.op("Hit", &TwoOps::Hit).op("Heal", &TwoOps::Heal); }
 };
 
+// Names of every length around the hash's 4- and 8-byte reads.
+struct NamedOps : Behaviour {
+    int calls = 0;
+    void Call() { ++calls; }
+    static constexpr const char* kNames[] = {"Go",
+                                             "Jump",
+                                             "Fire1",
+                                             "EightChr",
+                                             "NineChars",
+                                             "ApplyDamage",
+                                             "SixteenCharName!",
+                                             "SeventeenCharName"};
+    static void describe(Describe<NamedOps>& d) {
+        for (const char* name : kNames)
+            d.op(name, &NamedOps::Call);
+    }
+};
+
 struct DescribedTwice : Behaviour {
     void Hit() {}
     static void describe(Describe<DescribedTwice>& d) {
@@ -116,6 +134,33 @@ TEST_F(ChecksDeathTest, RegistrationRefusesAStepThatHidesItsFamilys) {
     }
 }
 
+// A literal's hash is worked out by the compiler and a data name's at run time: both must agree, and a
+// name one byte off, at any byte, must miss.
+TEST(Operations, ANameReadAtRunTimeMeetsItsLiteralAndNoNeighbour) {
+    static_assert(OperationName("ApplyDamage").hash == hashOperationName("ApplyDamage"));
+    EXPECT_EQ(OperationName::runtime(std::string("ApplyDamage")).hash, OperationName("ApplyDamage").hash);
+    EXPECT_EQ(OperationName::runtime(std::string("Go")).hash, OperationName("Go").hash);
+
+    test::TestWorld t;
+    t.registry.add<NamedOps>("NamedOps");
+    World& w = t.make();
+    Entity e = w.createEntity("e");
+    auto& c = e.addComponent<NamedOps>();
+    for (const char* literal : NamedOps::kNames) {
+        const std::string name = literal;
+        SCOPED_TRACE(name);
+        EXPECT_EQ(e.sendMessage(name), 1);
+        for (std::size_t at = 0; at < name.size(); ++at) {
+            std::string near = name;
+            near[at] = static_cast<char>(near[at] ^ 0x20);
+            EXPECT_EQ(e.sendMessage(near), 0) << near;
+        }
+        EXPECT_EQ(e.sendMessage(name + "x"), 0);
+        EXPECT_EQ(e.sendMessage(name.substr(1)), 0);
+    }
+    EXPECT_EQ(c.calls, static_cast<int>(std::size(NamedOps::kNames)));
+}
+
 TEST(Extension, ASubclassThroughHooksKeepsTheFamilysRoutineAndAddsItsOwnSteps) {
     g_calls.clear();
     test::TestWorld t;
@@ -134,9 +179,10 @@ TEST(Operations, AHashHitIsConfirmedByTheText) {
     ClassRegistry registry;
     const ClassInfo& info = registry.add<TwoOps>("TwoOps");
     ASSERT_NE(info.findOperation("Hit"), nullptr);
-    EXPECT_EQ(info.findOperation(hashName("Hit"), "Hut"), nullptr) << "same hash and length, other text";
-    EXPECT_EQ(info.findOperation(hashName("Heal"), "Hit"), nullptr);
-    EXPECT_EQ(info.findOperation(hashName("Hit"), "Hit"), info.findOperation("Hit"));
+    EXPECT_EQ(info.findOperation(hashOperationName("Hit"), "Hut"), nullptr)
+        << "same hash and length, other text";
+    EXPECT_EQ(info.findOperation(hashOperationName("Heal"), "Hit"), nullptr);
+    EXPECT_EQ(info.findOperation(hashOperationName("Hit"), "Hit"), info.findOperation("Hit"));
 
     test::TestWorld t;
     t.registry.add<TwoOps>("TwoOps");
