@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
@@ -45,6 +46,13 @@ struct DurationProbe : Behaviour {
     }
 };
 
+std::vector<int> g_numbers;
+// Small enough that its class's blocks hold thousands: a pass walks long runs of slots.
+struct Numbered : Behaviour {
+    int number = 0;
+    void onFrameTick() { g_numbers.push_back(number); }
+};
+
 class ComponentStorage : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -54,6 +62,7 @@ protected:
         t.registry.add<Huge>("Huge");
         t.registry.add<Ticker>("Ticker");
         t.registry.add<DurationProbe>("DurationProbe");
+        t.registry.add<Numbered>("Numbered");
         t.make();
     }
     World& world() { return *t.world; }
@@ -124,6 +133,53 @@ TEST_F(ComponentStorage, TicksKeepCreationOrderWhenANewComponentTakesAFreedSlot)
     g_ticks.clear();
     world().frame(0);
     EXPECT_EQ(g_ticks, (std::vector<std::string>{"a", "c", "d", "e"}));
+}
+
+// A pass walks runs of neighbouring slots: whatever is disabled, inactive or reused between them, and
+// across block edges, it runs exactly the live components, in creation order.
+TEST_F(ComponentStorage, APassRunsTheLiveComponentsInCreationOrderWhateverLiesBetween) {
+    struct Made {
+        Entity entity;
+        Numbered* component;
+    };
+    std::vector<Made> made;
+    int next = 0;
+    const auto make = [&] {
+        Entity e = world().createEntity("n");
+        auto& c = e.addComponent<Numbered>();
+        c.number = next++;
+        made.push_back({e, &c});
+    };
+    for (int i = 0; i < 9000; ++i) // over two blocks
+        make();
+    const auto expectLive = [&](const char* what) {
+        std::vector<int> live;
+        for (const Made& m : made)
+            if (m.entity && m.entity.activeInHierarchy() && m.component->enabled())
+                live.push_back(m.component->number);
+        std::sort(live.begin(), live.end()); // numbers follow creation
+        world().frame(0);
+        g_numbers.clear();
+        world().frame(0);
+        EXPECT_EQ(g_numbers, live) << what;
+    };
+    expectLive("all live");
+    for (std::size_t i = 0; i < made.size(); i += 3)
+        made[i].component->setEnabled(false);
+    expectLive("every third disabled");
+    for (std::size_t i = 4090; i < 4110; ++i) // about the first block's end
+        made[i].entity.setActive(false);
+    expectLive("a stretch inactive across a block edge");
+    for (std::size_t i = 0; i < made.size(); i += 6)
+        made[i].component->setEnabled(true);
+    expectLive("some re-enabled, joining between the others");
+    for (std::size_t i = 1; i < 600; i += 5)
+        world().remove(made[i].entity);
+    world().frame(0);
+    std::erase_if(made, [](const Made& m) { return !m.entity; });
+    for (int i = 0; i < 200; ++i) // into the freed slots first, then after the rest
+        make();
+    expectLive("freed slots taken by newer components");
 }
 
 TEST_F(ComponentStorage, AComponentDisabledEarlierInThePassDoesNotTick) {
