@@ -264,15 +264,15 @@ void scatteredEngine(benchmark::State& state) {
         world->frame(kHeadlessFrameNs);
 }
 
-void scatteredBaseline(benchmark::State& state) {
-    // By hand, with the same memory: each class's 25,000 structs in one array, and the indices of the
-    // live tenth beside it.
+// By hand, with the same memory: each class's 25,000 structs in one array, and the indices of its live
+// tenth beside it, in the same groups.
+void sparseByHand(benchmark::State& state, int group) {
     std::vector<Plain> slots[4];
     std::vector<std::uint32_t> live[4];
     for (int c = 0; c < 4; ++c) {
         slots[c].resize(25'000);
-        for (std::uint32_t i = 0; i < slots[c].size(); i += 10)
-            live[c].push_back(i);
+        for (std::uint32_t i = 0; i < slots[c].size(); ++i)
+            if ((i / static_cast<std::uint32_t>(group)) % 10 == 0) live[c].push_back(i);
     }
     const float dt = 1.f / 60.f;
     for (auto _ : state) {
@@ -281,6 +281,16 @@ void scatteredBaseline(benchmark::State& state) {
                 slots[c][i].step(dt);
         benchmark::ClobberMemory();
     }
+}
+
+void sparseSameMemoryEngine(benchmark::State& state) {
+    sparseEngine(state);
+}
+void sparseSameMemoryBaseline(benchmark::State& state) {
+    sparseByHand(state, kSparseGroup);
+}
+void scatteredBaseline(benchmark::State& state) {
+    sparseByHand(state, 1);
 }
 
 std::unique_ptr<World> timerWorld(int count) {
@@ -469,6 +479,8 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("Sparse10kIn100k/engine", sparseEngine);
     benchmark::RegisterBenchmark("SparseClock10kIn100k/baseline", sparseClockBaseline);
     benchmark::RegisterBenchmark("SparseClock10kIn100k/engine", sparseClockEngine);
+    benchmark::RegisterBenchmark("Sparse10kIn100kByHand/baseline", sparseSameMemoryBaseline);
+    benchmark::RegisterBenchmark("Sparse10kIn100kByHand/engine", sparseSameMemoryEngine);
     benchmark::RegisterBenchmark("Scattered10kIn100k/baseline", scatteredBaseline);
     benchmark::RegisterBenchmark("Scattered10kIn100k/engine", scatteredEngine);
     benchmark::RegisterBenchmark("Timers10k/baseline", countdownBaseline)->Arg(10'000);
@@ -496,9 +508,15 @@ int main(int argc, char** argv) {
             {"frame tick: 100k / 10k", "FrameTick100k/engine/100000", "FrameTick10k/engine/10000", 11.0},
             {"frame tick reading the clock, 10k / hand-written", "FrameTickClock10k/engine/10000",
              "FrameTickClock10k/baseline/10000", 1.2},
-            {"10k ticking among 100k / 10k alone", "Sparse10kIn100k/engine", "Sparse10kIn100k/baseline", 1.1},
+            {"10k among 100k, groups of 32 / 10k alone", "Sparse10kIn100k/engine", "Sparse10kIn100k/baseline",
+             1.1},
             {"the same, reading the clock", "SparseClock10kIn100k/engine", "SparseClock10kIn100k/baseline",
              1.1},
+            {"10k among 100k / by hand, same memory", "Sparse10kIn100kByHand/engine",
+             "Sparse10kIn100kByHand/baseline", 1.1},
+            {"10k scattered one by one / by hand, same memory", "Scattered10kIn100k/engine",
+             "Scattered10kIn100k/baseline", 1.1},
+            {"10k scattered one by one / 10k alone", "Scattered10kIn100k/engine", "Sparse10kIn100k/baseline"},
             {"message by name / lookup and direct call", "Message/engine", "Message/baseline", 3.0},
             {"remove 1k of 10k / steady frame + 1k removals", "RemoveWave1kOf10k/engine",
              "RemoveWave1kOf10k/baseline", 2.0},
