@@ -13,7 +13,7 @@ std::uint32_t batchKey(bool transparent, PrimitiveMesh mesh, int material) {
 
 } // namespace
 
-void DrawBatcher::build(std::span<const MeshDraw> draws, MaterialLibrary& materials) {
+void DrawBatcher::build(std::span<const MeshDraw> draws, MaterialLibrary& materials, const Vec3& eye) {
     m_keyed.clear();
     m_batches.clear();
     m_instances.clear();
@@ -22,12 +22,20 @@ void DrawBatcher::build(std::span<const MeshDraw> draws, MaterialLibrary& materi
         const int material = d.materials.empty() ? 0 : materials.indexOf(d.materials.front().name);
         const float alpha = d.color.a * materials.look(material).tint.a;
         if (alpha <= 0.f) continue;
-        m_keyed.push_back({batchKey(alpha < 1.f, d.mesh, material), i, material});
+        const bool transparent = alpha < 1.f;
+        const Vec3 centre(d.world[3]);
+        // Layers on the ground (roads on the ground, markings on roads) hide the ones below them from
+        // a camera above; anything else hides what stands behind it.
+        const float order = transparent                      ? 0.f
+                            : d.mesh == PrimitiveMesh::Plane ? -centre.y
+                                                             : glm::dot(centre - eye, centre - eye);
+        m_keyed.push_back({batchKey(transparent, d.mesh, material), order, i, material});
     }
-    // Ties go by draw order, so instances keep the world's order inside a batch; std::sort, unlike
-    // stable_sort, needs no scratch buffer each frame.
+    // Ties go by draw order, so frames repeat exactly; std::sort, unlike stable_sort, needs no scratch
+    // buffer each frame.
     std::sort(m_keyed.begin(), m_keyed.end(), [](const Keyed& a, const Keyed& b) {
-        return a.key != b.key ? a.key < b.key : a.draw < b.draw;
+        if (a.key != b.key) return a.key < b.key;
+        return a.order != b.order ? a.order < b.order : a.draw < b.draw;
     });
     for (const Keyed& k : m_keyed) {
         const MeshDraw& d = draws[k.draw];

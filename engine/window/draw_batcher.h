@@ -25,8 +25,10 @@ struct DrawBatch {
 
 class DrawBatcher {
 public:
-    // Opaque batches first, then see-through ones; within each, by mesh then material.
-    void build(std::span<const MeshDraw> draws, MaterialLibrary& materials);
+    // Opaque batches first, then see-through ones; within each, by mesh then material. Inside an opaque
+    // batch instances go near to far from `eye` (planes: the highest first), so a software
+    // rasteriser's early depth test skips what is hidden; see-through ones keep the world's order.
+    void build(std::span<const MeshDraw> draws, MaterialLibrary& materials, const Vec3& eye = Vec3(0.f));
 
     std::span<const DrawBatch> batches() const { return m_batches; }
     std::span<const MeshInstance> instances() const { return m_instances; }
@@ -34,6 +36,7 @@ public:
 private:
     struct Keyed {
         std::uint32_t key;
+        float order; // then by this, then by draw
         std::uint32_t draw;
         int material;
     };

@@ -52,7 +52,7 @@ TEST_F(Batching, AThousandEntitiesCostOneDrawPerMeshAndMaterial) {
     for (const DrawBatch& b : batcher.batches()) {
         EXPECT_EQ(b.first, covered) << "batches tile the instance list";
         covered += b.count;
-        // Inside a batch instances keep the world's order, so frames repeat exactly.
+        // Seen from the origin the world's order is near to far too.
         for (std::uint32_t i = b.first + 1; i < b.first + b.count; ++i)
             EXPECT_LT(batcher.instances()[i - 1].world[3].x, batcher.instances()[i].world[3].x);
     }
@@ -79,6 +79,40 @@ TEST_F(Batching, SeeThroughDrawsComeLastAndFullyClearOnesNotAtAll) {
     const DrawBatch& tinted = batcher.batches()[1].material ? batcher.batches()[1] : batcher.batches()[2];
     EXPECT_EQ(batcher.instances()[tinted.first].color, Vec4(0.5f, 1.f, 1.f, 0.5f));
     EXPECT_EQ(batcher.instances().size(), 3u);
+}
+
+TEST_F(Batching, OpaqueInstancesGoNearToFarGroundLayersTopFirstAndSeeThroughOnesInWorldOrder) {
+    for (int i = 0; i < 4; ++i)
+        add(PrimitiveMesh::Box, Color::white()); // at x = 0..3
+    const float heights[] = {0.f, 0.02f, 0.01f}; // ground, road marking, road
+    for (const float y : heights) {
+        add(PrimitiveMesh::Plane, Color::white());
+        draws.back().world[3] = Vec4(100.f, y, 0.f, 1.f); // far away: layers go by height alone
+    }
+    for (int i = 0; i < 3; ++i) {
+        add(PrimitiveMesh::Sphere, {1.f, 1.f, 1.f, 0.5f});
+        draws.back().world[3].x = static_cast<float>(i);
+    }
+    add(PrimitiveMesh::Box, Color::black());
+    draws.back().world[3] = Vec4(2.f, 0.f, 0.f, 1.f); // as near as the box at x = 2: after it
+    MaterialLibrary materials(&content);
+    DrawBatcher batcher;
+    batcher.build(draws, materials, Vec3(10.f, 0.f, 0.f));
+
+    auto column = [&](const DrawBatch& b, int axis) {
+        std::vector<float> v;
+        for (std::uint32_t i = b.first; i < b.first + b.count; ++i)
+            v.push_back(batcher.instances()[i].world[3][axis]);
+        return v;
+    };
+    ASSERT_EQ(batcher.batches().size(), 3u);
+    EXPECT_EQ(column(batcher.batches()[0], 0), (std::vector<float>{3.f, 2.f, 2.f, 1.f, 0.f}));
+    EXPECT_EQ(batcher.instances()[2].color, Vec4(0.f, 0.f, 0.f, 1.f)) << "a tie goes by the world's order";
+    EXPECT_EQ(batcher.batches()[1].mesh, PrimitiveMesh::Plane);
+    EXPECT_EQ(column(batcher.batches()[1], 1), (std::vector<float>{0.02f, 0.01f, 0.f}));
+    EXPECT_TRUE(batcher.batches()[2].transparent);
+    EXPECT_EQ(column(batcher.batches()[2], 0), (std::vector<float>{0.f, 1.f, 2.f}))
+        << "blending keeps the world's order";
 }
 
 TEST_F(Batching, BuildingAgainReplacesLastFrame) {
