@@ -19,6 +19,7 @@ struct DrawBatch {
     PrimitiveMesh mesh = PrimitiveMesh::Box;
     int material = 0;
     bool transparent = false;
+    bool coarse = false;     // the round shape's coarse form (primitive_geometry.h)
     std::uint32_t first = 0; // into instances()
     std::uint32_t count = 0;
 };
@@ -28,7 +29,9 @@ public:
     // Opaque batches first, then see-through ones; within each, by mesh then material. Inside an opaque
     // batch instances go near to far from `eye` (planes: the highest first), so a software
     // rasteriser's early depth test skips what is hidden; see-through ones keep the world's order.
-    void build(std::span<const MeshDraw> draws, MaterialLibrary& materials, const Vec3& eye = Vec3(0.f));
+    // A round shape farther than `coarseBeyond` times its radius draws in its coarse form (0: never).
+    void build(std::span<const MeshDraw> draws, MaterialLibrary& materials, const Vec3& eye = Vec3(0.f),
+               float coarseBeyond = 0.f);
 
     std::span<const DrawBatch> batches() const { return m_batches; }
     std::span<const MeshInstance> instances() const { return m_instances; }

@@ -259,8 +259,10 @@ bool Renderer::build(std::string& error) {
     m_spriteGlow = glGetUniformLocation(m_spriteProgram.id(), "u_glow");
 
     m_instanceBuffer = GlBuffer::create();
-    for (std::size_t i = 0; i < m_meshes.size(); ++i)
-        uploadMesh(static_cast<PrimitiveMesh>(i));
+    for (std::size_t i = 0; i < m_meshes.size() / 2; ++i) {
+        uploadMesh(static_cast<PrimitiveMesh>(i), false);
+        if (hasCoarseForm(static_cast<PrimitiveMesh>(i))) uploadMesh(static_cast<PrimitiveMesh>(i), true);
+    }
 
     m_spriteVertexArray = GlVertexArray::create();
     m_spriteCorners = GlBuffer::create();
@@ -283,9 +285,9 @@ bool Renderer::build(std::string& error) {
     return true;
 }
 
-void Renderer::uploadMesh(PrimitiveMesh mesh) {
-    const MeshGeometry g = buildPrimitive(mesh);
-    GpuMesh& m = m_meshes[static_cast<std::size_t>(mesh)];
+void Renderer::uploadMesh(PrimitiveMesh mesh, bool coarse) {
+    const MeshGeometry g = buildPrimitive(mesh, coarse);
+    GpuMesh& m = m_meshes[static_cast<std::size_t>(mesh) + (coarse ? m_meshes.size() / 2 : 0)];
     m.vertexArray = GlVertexArray::create();
     m.vertices = GlBuffer::create();
     m.indices = GlBuffer::create();
@@ -334,7 +336,7 @@ void Renderer::render(const RenderView& view, int width, int height, float secon
 
     m_batcher.build(m_culling.visible(interpolated<MeshDraw>(view.meshes, m_movedMeshes, physics),
                                       viewProjection, eye, view.settings),
-                    m_materials, eye);
+                    m_materials, eye, coarseBeyond(*camera, height));
     const auto models = interpolated<ModelDraw>(view.models, m_movedModels, physics);
     const bool pointLights = std::any_of(view.lights.begin(), view.lights.end(),
                                          [](const LightDraw& l) { return l.type != LightType::Directional; });
@@ -351,6 +353,15 @@ void Renderer::render(const RenderView& view, int width, int height, float secon
     drawModels(models, viewProjection, true);
     drawSprites(view, viewProjection, eye, *camera);
     glBindVertexArray(0);
+}
+
+// Round shapes less than this many pixels in radius draw coarse: the segments' corners stay under a pixel.
+constexpr float kCoarseBelowPixels = 10.f;
+
+float Renderer::coarseBeyond(const Camera& camera, int height) {
+    const float pixelsPerUnitAtOneMetre =
+        0.5f * static_cast<float>(height) / std::tan(glm::radians(camera.fieldOfView) * 0.5f);
+    return pixelsPerUnitAtOneMetre / kCoarseBelowPixels;
 }
 
 // Physics steps at 50 Hz: drawn at their simulated pose, bodies would stand still one 60 Hz frame in six.
@@ -499,7 +510,8 @@ void Renderer::drawMeshes(const RenderView& view, bool transparent) {
             glUniform4f(program.surface, 1.f, look.glow, nightLights, 0.f);
             glUniform4f(program.surfaceCell, look.cell.x, look.cell.y, look.cells.x, look.cells.y);
         }
-        const GpuMesh& mesh = m_meshes[static_cast<std::size_t>(b.mesh)];
+        const GpuMesh& mesh =
+            m_meshes[static_cast<std::size_t>(b.mesh) + (b.coarse ? m_meshes.size() / 2 : 0)];
         glBindVertexArray(mesh.vertexArray.id());
         glBindBuffer(GL_ARRAY_BUFFER, m_instanceBuffer.id());
         instanceAttributes(b.first);

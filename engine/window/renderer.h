@@ -20,6 +20,7 @@
 
 namespace engine {
 
+class Camera;
 class Content;
 class PhysicsWorld;
 class Log;
@@ -99,7 +100,9 @@ private:
 
     bool build(std::string& error);
     static Uniforms locate(GLuint program);
-    void uploadMesh(PrimitiveMesh mesh);
+    // Distance over radius past which a round shape is drawn coarse.
+    static float coarseBeyond(const Camera& camera, int height);
+    void uploadMesh(PrimitiveMesh mesh, bool coarse);
     template <class Draw>
     std::span<const Draw> interpolated(std::span<const Draw> draws, std::vector<Draw>& moved,
                                        const PhysicsWorld* physics);
@@ -128,7 +131,7 @@ private:
     std::array<MeshProgram, kShadings * kLightCounts> m_meshPrograms;
     SceneUniforms m_scene;
     std::uint32_t m_frame = 0;
-    std::array<GpuMesh, 6> m_meshes;
+    std::array<GpuMesh, 12> m_meshes; // the six shapes, then their coarse forms
     GlBuffer m_instanceBuffer;
     std::size_t m_instanceCapacity = 0;
 

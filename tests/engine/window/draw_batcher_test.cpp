@@ -1,6 +1,7 @@
 #include "engine/scene/content.h"
 #include "engine/window/draw_batcher.h"
 
+#include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -113,6 +114,34 @@ TEST_F(Batching, OpaqueInstancesGoNearToFarGroundLayersTopFirstAndSeeThroughOnes
     EXPECT_TRUE(batcher.batches()[2].transparent);
     EXPECT_EQ(column(batcher.batches()[2], 0), (std::vector<float>{0.f, 1.f, 2.f}))
         << "blending keeps the world's order";
+}
+
+TEST_F(Batching, RoundShapesFarForTheirSizeDrawCoarseInTheirOwnBatch) {
+    struct Case {
+        PrimitiveMesh mesh;
+        float width, distance;
+        bool coarse;
+    };
+    // Coarse beyond 20 radii: a 1 m sphere past 10 m, a 4 m one past 40 m; boxes have no coarse form.
+    const Case cases[] = {
+        {PrimitiveMesh::Sphere, 1.f, 9.f, false},  {PrimitiveMesh::Sphere, 1.f, 11.f, true},
+        {PrimitiveMesh::Sphere, 4.f, 30.f, false}, {PrimitiveMesh::Cylinder, 1.f, 50.f, true},
+        {PrimitiveMesh::Box, 1.f, 500.f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << static_cast<int>(c.mesh) << " at " << c.distance);
+        draws.clear();
+        add(c.mesh, Color::white());
+        draws.back().world = glm::scale(Mat4(1.f), Vec3(c.width, 10.f, c.width)); // height does not count
+        draws.back().world[3] = Vec4(c.distance, 0.f, 0.f, 1.f);
+        MaterialLibrary materials(&content);
+        DrawBatcher batcher;
+        batcher.build(draws, materials, Vec3(0.f), 20.f);
+        ASSERT_EQ(batcher.batches().size(), 1u);
+        EXPECT_EQ(batcher.batches()[0].coarse, c.coarse);
+        batcher.build(draws, materials, Vec3(0.f));
+        EXPECT_FALSE(batcher.batches()[0].coarse) << "0: never coarse";
+    }
 }
 
 TEST_F(Batching, BuildingAgainReplacesLastFrame) {
