@@ -404,13 +404,15 @@ void Renderer::gatherSceneUniforms(const RenderView& view, const Mat4& viewProje
     u.eye = eye;
     u.seconds = seconds;
     bool haveSun = false;
+    // A point light whose reach is all outside the view lights no pixel: one shader with fewer lights.
+    const std::array<Vec4, 6> planes = frustumPlanes(viewProjection);
     for (const LightDraw& l : view.lights) {
         if (l.type == LightType::Directional) {
             if (haveSun) continue;
             haveSun = true;
             u.sunDirection = normalizedOrZero(l.direction);
             u.sunColor = rgb(l.color, l.intensity);
-        } else if (u.points < kMaxPointLights) {
+        } else if (u.points < kMaxPointLights && !sphereOutside(planes, l.position, l.range)) {
             const auto i = static_cast<std::size_t>(u.points++);
             u.pointPositionRange[i] = Vec4(l.position, std::max(l.range, 0.01f));
             u.pointColor[i] = rgb(l.color, l.intensity);
