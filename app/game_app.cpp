@@ -4,6 +4,7 @@
 #include "engine/automation/scenario_runner.h"
 #include "engine/platform/content_location.h"
 #include "engine/scene/scene_manager.h"
+#include "game/flow/game_manager.h"
 #include "game/flow/preferences.h"
 
 #include <CLI/CLI.hpp>
@@ -16,6 +17,9 @@
 namespace game {
 
 namespace {
+
+// Frames drawn before a measuring run counts: shaders compile and pictures upload on first use.
+constexpr int kStatsWarmUpFrames = 30;
 
 // Where the content is: --content, $SKYGUARDIAN_CONTENT, next to the executable (a build tree links its
 // source's content there), or the install prefix's data folder, found from the executable so an unpacked
@@ -117,6 +121,13 @@ int GameApp::parse(int argc, char** argv) {
                    "Write the last frame as a PNG (after --frames frames or the scenario) and quit");
     cli.add_option("--fps", m_options.fps, "Frame cap for this run (0: none; default: the saved one)")
         ->check(CLI::Range(0, 1000));
+    cli.add_option("--level", m_options.level,
+                   "Start in the gameplay scene at this level (as if chosen on the selection scene)")
+        ->check(CLI::Range(1, 99));
+    cli.add_option("--stats-frames", m_options.statsFrames,
+                   "Measure this many frames in a window with no cap, the view turning a full circle, then "
+                   "print one JSON line of draw calls, triangles and frame times and quit")
+        ->check(CLI::Range(1, 100000));
     try {
         cli.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
@@ -130,6 +141,18 @@ int GameApp::parse(int argc, char** argv) {
         return 2;
     }
     m_options.framesGiven = cli.count("--frames") > 0;
+    if (m_options.statsFrames > 0) {
+        if (m_options.headless || !m_options.scenario.empty() || m_options.checkData) {
+            std::cerr << "skyguardian: --stats-frames measures the window loop; it takes no --headless, "
+                         "--scenario or --check-data\n";
+            return 2;
+        }
+        if (!m_options.fullscreen) m_options.windowed = true;
+        m_options.fps = 0;
+        m_options.frames = kStatsWarmUpFrames + m_options.statsFrames;
+        m_options.framesGiven = true;
+    }
+    if (m_options.level > 0 && m_options.scene.empty()) m_options.scene = "gameplay";
     if (!m_options.scenario.empty() && !m_options.windowed && !m_options.fullscreen)
         m_options.headless = true;
     return -1;
@@ -246,6 +269,7 @@ int GameApp::runScenario() {
 bool GameApp::loadStartScene() {
     // The first scene, or the one asked for by name or build index.
     int index = 0;
+    if (m_options.level > 0) GameManager::Instance().CurrentLevel = m_options.level;
     if (!m_options.scene.empty()) {
         const auto named = m_content.sceneIndex(m_options.scene);
         index = named ? *named : std::atoi(m_options.scene.c_str());
@@ -302,7 +326,7 @@ RunMode GameApp::prepare() {
     parseSize(m_options.size, window.width, window.height);
     window.fullscreen = m_options.fullscreen;
     // A scenario's frames are not real time: showing them must not wait for the screen.
-    window.vsync = m_options.scenario.empty();
+    window.vsync = m_options.scenario.empty() && m_options.statsFrames == 0;
     // First: the front end keeps the log it is given, and a player started from the desktop has no console.
     openLogFile();
     std::string error;
@@ -316,6 +340,7 @@ RunMode GameApp::prepare() {
     if (m_options.fps >= 0) m_platform->setTargetFrameRate(m_options.fps);
     if (!m_options.scenario.empty()) return RunMode::Runner;
     if (!loadStartScene()) return RunMode::Failed;
+    m_recorder.reserve(static_cast<std::size_t>(m_options.statsFrames));
     m_frameStartNs = engine::monotonicNs();
     return RunMode::Loop;
 #else
@@ -346,7 +371,15 @@ void GameApp::update() {
 
 void GameApp::draw() {
     const std::int64_t start = engine::monotonicNs();
+    const int measured = static_cast<int>(m_world->time().frameCount()) - kStatsWarmUpFrames;
+    if (m_options.statsFrames > 0)
+        m_frontEnd->setViewTurn(measured > 0 ? 360.f * static_cast<float>(measured - 1) /
+                                                   static_cast<float>(m_options.statsFrames)
+                                             : 0.f);
     m_frontEnd->render();
+    const std::int64_t submitted = engine::monotonicNs();
+    if (m_options.statsFrames > 0) m_frontEnd->finishDrawing();
+    const std::int64_t finished = engine::monotonicNs();
     const bool last = !running();
     if (last && !m_options.screenshot.empty() && !m_frontEnd->screenshot(m_options.screenshot)) {
         m_console.write(fmt::format("skyguardian: cannot write the screenshot {}", m_options.screenshot));
@@ -360,11 +393,30 @@ void GameApp::draw() {
     m_sample.uiDrawCalls = m_frontEnd->uiDrawCalls();
     m_sample.meshes = m_frontEnd->renderStats().meshes;
     m_meter.add(m_sample);
+    if (m_options.statsFrames > 0 && measured > 0) {
+        const engine::RenderStats& r = m_frontEnd->renderStats();
+        engine::StatsSample s;
+        s.updateMs = engine::nsToSeconds(m_sample.updateNs) * 1e3;
+        s.drawMs = engine::nsToSeconds(submitted - start) * 1e3;
+        s.gpuMs = engine::nsToSeconds(finished - start) * 1e3;
+        s.presentMs = engine::nsToSeconds(m_sample.presentNs) * 1e3;
+        s.frameMs = s.updateMs + s.gpuMs + s.presentMs;
+        s.drawCalls = m_sample.sceneDrawCalls + m_sample.uiDrawCalls;
+        s.triangles = r.triangles;
+        s.visibleMeshes = r.visibleMeshes;
+        s.meshes = r.meshes;
+        m_recorder.add(s);
+    }
     m_pacer.pace(m_platform->targetFrameRate());
 }
 
 int GameApp::finish() {
     m_world->log().write(m_meter.summary());
+    if (m_options.statsFrames > 0) {
+        const engine::PixelSize size = m_frontEnd->window().drawableSize();
+        std::cout << m_recorder.json(m_world->scenes().activeName(), m_options.level, size.width, size.height)
+                  << std::endl;
+    }
     return m_screenshotFailed ? 1 : 0;
 }
 #else

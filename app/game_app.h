@@ -38,7 +38,9 @@ struct Options {
     bool fullscreen = false;
     std::string size = "1280x720";
     std::string screenshot;
-    int fps = -1; // -1: the saved frame cap
+    int fps = -1;  // -1: the saved frame cap
+    int level = 0; // 0: the saved or default one
+    int statsFrames = 0;
 };
 
 // Who drives the frames after start(): run() (scenario, content check, headless demo; a scenario may
@@ -90,6 +92,7 @@ private:
     engine::FramePacer m_pacer;
     engine::FrameMeter m_meter;
     engine::FrameSample m_sample;
+    engine::FrameRecorder m_recorder;
     std::int64_t m_frameStartNs = 0;
     bool m_screenshotFailed = false;
 #endif

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace engine {
 
@@ -41,5 +42,36 @@ private:
     std::int64_t m_frameNs = 0;
     FrameSample m_last;
 };
+
+// One frame of a measuring run: the GPU is waited for after drawing, so `gpuMs` is the whole of the
+// drawing, CPU and rasteriser, and `presentMs` only the swap.
+struct StatsSample {
+    double updateMs = 0.0;
+    double drawMs = 0.0; // issuing the frame's GL calls, UI included
+    double gpuMs = 0.0;  // drawMs plus the wait until the GPU has finished (glFinish)
+    double presentMs = 0.0;
+    double frameMs = 0.0; // update + gpu + present: what the frame costs with no cap
+    int drawCalls = 0;
+    int triangles = 0;
+    int visibleMeshes = 0;
+    int meshes = 0;
+};
+
+// Keeps every sample of a measuring run (storage reserved up front) and writes their medians and 95th
+// percentiles as one JSON line.
+class FrameRecorder {
+public:
+    void reserve(std::size_t frames) { m_samples.reserve(frames); }
+    void add(const StatsSample& s) { m_samples.push_back(s); }
+    std::size_t size() const { return m_samples.size(); }
+    // {"stats": {"scene": ..., "frames": N, "frameMs": {"median": .., "p95": ..}, ...}}
+    std::string json(const std::string& scene, int level, int width, int height) const;
+
+private:
+    std::vector<StatsSample> m_samples;
+};
+
+// The nearest-rank percentile (0..1) of `values`, which it reorders; 0 for none.
+double percentile(std::vector<double>& values, double fraction);
 
 } // namespace engine

@@ -150,6 +150,10 @@ void FrontEnd::render() {
         m_ui->draw(m_world, *gui, size.width, size.height, m_lastFrameSeconds);
 }
 
+void FrontEnd::finishDrawing() {
+    glFinish();
+}
+
 bool FrontEnd::screenshot(const std::filesystem::path& file) {
     PixelSize size;
     m_window->readPixels(m_pixels, size);

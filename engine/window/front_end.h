@@ -39,6 +39,9 @@ public:
     // Renders the world and its UI into the back buffer; present() shows it.
     void render();
     void present() { m_window->swap(); }
+    // Waits until the GPU has drawn everything issued: a measuring run times the drawing whole.
+    void finishDrawing();
+    void setViewTurn(float degrees) { m_renderer->setViewTurn(degrees); }
     // The frame just rendered, as a PNG. False when the file cannot be written.
     bool screenshot(const std::filesystem::path& file);
 

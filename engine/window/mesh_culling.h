@@ -4,12 +4,18 @@
 
 #include "engine/render/render_view.h"
 
+#include <array>
 #include <span>
 #include <vector>
 
 namespace engine {
 
 class RenderSettings;
+
+// The six planes of a view-projection's clip volume, normalised; inside where dot(xyz, p) + w >= 0.
+std::array<Vec4, 6> frustumPlanes(const Mat4& viewProjection);
+// True when no point of the sphere is inside the planes.
+bool sphereOutside(const std::array<Vec4, 6>& planes, const Vec3& centre, float radius);
 
 class MeshCulling {
 public:

@@ -8,8 +8,14 @@ namespace engine {
 
 namespace {
 
-constexpr int kSegments = 24; // around the y axis
-constexpr int kCapRings = 8;  // pole to equator of a sphere or capsule cap
+// Segments around the y axis (a multiple of 4, so the shape still reaches its cube's faces) and rings
+// from the pole to the equator of a sphere or capsule cap.
+struct Resolution {
+    int segments;
+    int capRings;
+};
+constexpr Resolution kFull{24, 8};
+constexpr Resolution kCoarse{8, 3}; // a few pixels across: a ninth of the triangles of a sphere
 
 void addQuad(MeshGeometry& g, const Vec3& normal, const Vec3& tangent) {
     // With bitangent = tangent x normal, (q00, q01, q10) turns clockwise seen from outside.
@@ -33,7 +39,8 @@ struct Ring {
 };
 
 // Rings from bottom to top, joined into a band.
-void addRevolution(MeshGeometry& g, std::span<const Ring> rings) {
+void addRevolution(MeshGeometry& g, std::span<const Ring> rings, Resolution res) {
+    const int kSegments = res.segments;
     const auto base = static_cast<std::uint16_t>(g.vertices.size());
     for (const Ring& r : rings)
         for (int s = 0; s <= kSegments; ++s) {
@@ -54,7 +61,8 @@ void addRevolution(MeshGeometry& g, std::span<const Ring> rings) {
 }
 
 // A flat disc at height y facing up (or down).
-void addDisc(MeshGeometry& g, float y, bool up) {
+void addDisc(MeshGeometry& g, float y, bool up, Resolution res) {
+    const int kSegments = res.segments;
     const auto centre = static_cast<std::uint16_t>(g.vertices.size());
     const Vec3 normal{0.f, up ? 1.f : -1.f, 0.f};
     g.vertices.push_back({{0.f, y, 0.f}, normal});
@@ -74,7 +82,8 @@ void addDisc(MeshGeometry& g, float y, bool up) {
 
 // Half an ellipsoid cap (horizontal radius 0.5, vertical `height`) around `centreY`, pole to equator
 // when rising is false (the bottom cap), equator to pole otherwise.
-void appendCap(std::vector<Ring>& rings, float centreY, float height, bool rising) {
+void appendCap(std::vector<Ring>& rings, float centreY, float height, bool rising, Resolution res) {
+    const int kCapRings = res.capRings;
     for (int i = 0; i <= kCapRings; ++i) {
         const float t = static_cast<float>(rising ? i : kCapRings - i) / kCapRings;
         const float phi = t * 0.5f * std::numbers::pi_v<float> * (rising ? 1.f : -1.f);
@@ -97,32 +106,32 @@ MeshGeometry box() {
     return g;
 }
 
-MeshGeometry sphere() {
+MeshGeometry sphere(Resolution res) {
     std::vector<Ring> rings;
-    appendCap(rings, 0.f, 0.5f, false);
+    appendCap(rings, 0.f, 0.5f, false, res);
     rings.pop_back(); // the equator is the first ring of the upper half too
-    appendCap(rings, 0.f, 0.5f, true);
+    appendCap(rings, 0.f, 0.5f, true, res);
     MeshGeometry g;
-    addRevolution(g, rings);
+    addRevolution(g, rings, res);
     return g;
 }
 
-MeshGeometry capsule() {
+MeshGeometry capsule(Resolution res) {
     // A capsule scaled to (1, 2, 1) reads as the usual one: radius 0.5, caps a quarter of its height each.
     std::vector<Ring> rings;
-    appendCap(rings, -0.25f, 0.25f, false);
-    appendCap(rings, 0.25f, 0.25f, true);
+    appendCap(rings, -0.25f, 0.25f, false, res);
+    appendCap(rings, 0.25f, 0.25f, true, res);
     MeshGeometry g;
-    addRevolution(g, rings);
+    addRevolution(g, rings, res);
     return g;
 }
 
-MeshGeometry cylinder() {
+MeshGeometry cylinder(Resolution res) {
     const Ring rings[] = {{-0.5f, 0.5f, 1.f, 0.f}, {0.5f, 0.5f, 1.f, 0.f}};
     MeshGeometry g;
-    addRevolution(g, rings);
-    addDisc(g, 0.5f, true);
-    addDisc(g, -0.5f, false);
+    addRevolution(g, rings, res);
+    addDisc(g, 0.5f, true, res);
+    addDisc(g, -0.5f, false, res);
     return g;
 }
 
@@ -144,16 +153,21 @@ MeshGeometry quad() {
 
 } // namespace
 
-MeshGeometry buildPrimitive(PrimitiveMesh mesh) {
+bool hasCoarseForm(PrimitiveMesh mesh) {
+    return mesh == PrimitiveMesh::Sphere || mesh == PrimitiveMesh::Capsule || mesh == PrimitiveMesh::Cylinder;
+}
+
+MeshGeometry buildPrimitive(PrimitiveMesh mesh, bool coarse) {
+    const Resolution res = coarse ? kCoarse : kFull;
     switch (mesh) {
     case PrimitiveMesh::Box:
         return box();
     case PrimitiveMesh::Sphere:
-        return sphere();
+        return sphere(res);
     case PrimitiveMesh::Capsule:
-        return capsule();
+        return capsule(res);
     case PrimitiveMesh::Cylinder:
-        return cylinder();
+        return cylinder(res);
     case PrimitiveMesh::Plane:
         return plane();
     case PrimitiveMesh::Quad:

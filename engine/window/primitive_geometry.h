@@ -21,6 +21,9 @@ struct MeshGeometry {
     std::vector<std::uint16_t> indices; // triangles
 };
 
-MeshGeometry buildPrimitive(PrimitiveMesh mesh);
+// `coarse`: the round shapes with fewer segments and rings, for ones a few pixels across (the others
+// are the same either way).
+MeshGeometry buildPrimitive(PrimitiveMesh mesh, bool coarse = false);
+bool hasCoarseForm(PrimitiveMesh mesh);
 
 } // namespace engine

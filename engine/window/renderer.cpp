@@ -1,15 +1,18 @@
 #include "engine/window/renderer.h"
 
+#include "engine/model/model.h"
 #include "engine/physics/physics_world.h"
 #include "engine/render/particles.h"
 #include "engine/render/render_settings.h"
 #include "engine/window/primitive_geometry.h"
 #include "engine/window/shader_program.h"
 
+#include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
 #include <algorithm>
 #include <cstddef>
+#include <string>
 
 namespace engine {
 
@@ -49,12 +52,18 @@ void main() {
 }
 )";
 
+// Compiled once per kind of surface and number of point lights (SURFACE, WATER, POINT_LIGHTS): a
+// software rasteriser runs both sides of every branch for every pixel, so what a surface does not need
+// must not be in its shader at all. The model pass builds it with TEXTURED and the defaults.
 constexpr const char* kMeshFragment = R"(#version 300 es
 precision highp float;
+#ifndef POINT_LIGHTS
+#define POINT_LIGHTS 4
+#endif
 in vec3 v_position;
 in vec3 v_normal;
 in vec4 v_color;
-#ifndef TEXTURED
+#ifdef SURFACE
 in vec3 v_local;
 flat in vec3 v_extent;
 in vec3 v_objectNormal;
@@ -66,44 +75,40 @@ uniform vec3 u_ambient;
 uniform int u_pointCount;
 uniform vec4 u_pointPositionRange[4];
 uniform vec3 u_pointColor[4];
-uniform vec4 u_fog;
+uniform vec4 u_fog; // linear: scale, offset; exponential: base-2 rate per metre, per square metre
 uniform vec3 u_fogColor;
 uniform vec3 u_skyColor;
 uniform vec3 u_horizonColor;
 uniform float u_emission;
-uniform float u_water;
 uniform float u_seconds;
 #ifdef TEXTURED
 in vec2 v_uv;
 uniform sampler2D u_baseColor;
 uniform float u_flash;
 #endif
-#ifndef TEXTURED
+#ifdef SURFACE
 uniform sampler2D u_surfaceTexture;
-uniform vec4 u_surface;     // on, glow of the picture's alpha, the scene's night lights
+uniform vec4 u_surface;     // unused, glow of the picture's alpha, the scene's night lights
 uniform vec4 u_surfaceCell; // metres of one bay across and up, bays across and up the picture
 #endif
 out vec4 o_color;
 
-#ifndef TEXTURED
+#ifdef SURFACE
 // The picture over a side: a whole number of bays per wall so windows never break at a corner.
 vec4 surfaceTexel() {
     vec3 an = abs(v_objectNormal);
-    if (an.y > 0.5) return vec4(1.0, 1.0, 1.0, 0.0);
     float across = an.x > 0.5 ? v_local.z : v_local.x;
     float width = an.x > 0.5 ? v_extent.z : v_extent.x;
     vec2 bays = max(vec2(1.0), floor(vec2(width, v_extent.y) / u_surfaceCell.xy + 0.5));
     vec2 uv = vec2(across / width, v_local.y / v_extent.y) * bays / u_surfaceCell.zw;
-    return texture(u_surfaceTexture, vec2(uv.x, 1.0 - uv.y));
+    // Tops and bottoms stay plain.
+    return an.y > 0.5 ? vec4(1.0, 1.0, 1.0, 0.0) : texture(u_surfaceTexture, vec2(uv.x, 1.0 - uv.y));
 }
 #endif
 
+// Every fog mode in one expression (the unused terms are zero), as RenderSettings::fogAmount.
 float fogAmount(float d) {
-    if (u_fog.x < 0.5) return 0.0;
-    if (u_fog.x < 1.5) return u_fog.w > u_fog.z ? clamp((d - u_fog.z) / (u_fog.w - u_fog.z), 0.0, 1.0) : step(u_fog.w, d);
-    if (u_fog.x < 2.5) return clamp(1.0 - exp(-u_fog.y * d), 0.0, 1.0);
-    float e = u_fog.y * d;
-    return clamp(1.0 - exp(-e * e), 0.0, 1.0);
+    return clamp(clamp(d * u_fog.x + u_fog.y, 0.0, 1.0) + 1.0 - exp2(-d * (u_fog.z + d * u_fog.w)), 0.0, 1.0);
 }
 
 void main() {
@@ -114,8 +119,9 @@ void main() {
     vec3 n = normalize(v_normal);
     vec3 toEye = u_cameraPosition - v_position;
     float distance = length(toEye);
+#ifdef WATER
     vec3 eye = toEye / max(distance, 1e-4);
-    if (u_water > 0.5) {
+    {
         vec2 p = v_position.xz;
         float t = u_seconds;
         // Far ripples are finer than a pixel: fade them before they shimmer.
@@ -123,37 +129,38 @@ void main() {
         n = normalize(n + ripple * vec3(0.05 * sin(p.x * 0.9 + t * 1.7) + 0.03 * sin((p.x + p.y) * 1.7 + t * 2.3), 0.0,
                                0.05 * cos(p.y * 1.1 + t * 1.3) + 0.03 * cos((p.x - p.y) * 1.3 - t * 1.9)));
     }
+#endif
     vec3 light = u_ambient + u_sunColor * max(dot(n, -u_sunDirection), 0.0);
-    for (int i = 0; i < 4; ++i) {
+#if POINT_LIGHTS > 0
+    for (int i = 0; i < POINT_LIGHTS; ++i) {
         if (i >= u_pointCount) break;
         vec3 d = u_pointPositionRange[i].xyz - v_position;
         float l = length(d);
         float reach = clamp(1.0 - l / u_pointPositionRange[i].w, 0.0, 1.0);
         light += u_pointColor[i] * reach * reach * max(dot(n, d / max(l, 1e-4)), 0.0);
     }
+#endif
     vec3 base = albedo.rgb;
     vec3 glow = vec3(0.0);
-#ifndef TEXTURED
-    if (u_surface.x > 0.5) {
-        vec4 texel = surfaceTexel();
-        base *= texel.rgb;
-        glow = vec3(1.0, 0.82, 0.5) * texel.a * u_surface.y * u_surface.z;
-    }
+#ifdef SURFACE
+    vec4 texel = surfaceTexel();
+    base *= texel.rgb;
+    glow = vec3(1.0, 0.82, 0.5) * texel.a * u_surface.y * u_surface.z;
 #endif
     vec3 color = mix(base * light, base, u_emission) + glow;
 #ifdef TEXTURED
     color = mix(color, vec3(1.0), clamp(u_flash, 0.0, 1.0));
 #endif
     float alpha = albedo.a;
-    if (u_water > 0.5) {
-        vec3 r = reflect(-eye, n);
-        vec3 sky = mix(u_horizonColor, u_skyColor, clamp(r.y * 2.0, 0.0, 1.0));
-        float fresnel = 0.15 + 0.85 * pow(1.0 - max(dot(n, eye), 0.0), 4.0);
-        color = mix(color, sky, fresnel * 0.8);
-        vec3 h = normalize(eye - u_sunDirection);
-        color += u_sunColor * pow(max(dot(n, h), 0.0), 120.0);
-        alpha = mix(alpha, 1.0, fresnel);
-    }
+#ifdef WATER
+    vec3 r = reflect(-eye, n);
+    vec3 sky = mix(u_horizonColor, u_skyColor, clamp(r.y * 2.0, 0.0, 1.0));
+    float fresnel = 0.15 + 0.85 * pow(1.0 - max(dot(n, eye), 0.0), 4.0);
+    color = mix(color, sky, fresnel * 0.8);
+    vec3 h = normalize(eye - u_sunDirection);
+    color += u_sunColor * pow(max(dot(n, h), 0.0), 120.0);
+    alpha = mix(alpha, 1.0, fresnel);
+#endif
     o_color = vec4(mix(color, u_fogColor, fogAmount(distance)), alpha);
 }
 )";
@@ -219,28 +226,43 @@ std::unique_ptr<Renderer> Renderer::create(const Content* content, std::string& 
     return r;
 }
 
+Renderer::Uniforms Renderer::locate(GLuint p) {
+    auto at = [p](const char* name) { return glGetUniformLocation(p, name); };
+    return {at("u_viewProjection"),     at("u_cameraPosition"), at("u_sunDirection"),
+            at("u_sunColor"),           at("u_ambient"),        at("u_pointCount"),
+            at("u_pointPositionRange"), at("u_pointColor"),     at("u_fog"),
+            at("u_fogColor"),           at("u_skyColor"),       at("u_horizonColor"),
+            at("u_emission"),           at("u_seconds")};
+}
+
 bool Renderer::build(std::string& error) {
-    m_meshProgram = buildProgram(kMeshVertex, kMeshFragment, error);
+    for (int shading = 0; shading < kShadings; ++shading)
+        for (int lights = 0; lights < kLightCounts; ++lights) {
+            std::string fragment = kMeshFragment;
+            std::string defines = "#define POINT_LIGHTS " + std::to_string(lights) + "\n";
+            if (shading == static_cast<int>(Shading::Surface)) defines += "#define SURFACE 1\n";
+            if (shading == static_cast<int>(Shading::Water)) defines += "#define WATER 1\n";
+            fragment.insert(fragment.find('\n') + 1, defines);
+            MeshProgram& m = m_meshPrograms[static_cast<std::size_t>(shading * kLightCounts + lights)];
+            m.program = buildProgram(kMeshVertex, fragment.c_str(), error);
+            if (!m.program) return false;
+            m.u = locate(m.program.id());
+            buildSurfaces(m);
+        }
     m_spriteProgram = buildProgram(kSpriteVertex, kSpriteFragment, error);
-    if (!m_meshProgram || !m_spriteProgram || !m_sky.build(error)) return false;
+    if (!m_spriteProgram || !m_sky.build(error)) return false;
     if (!m_models.build(error)) return false;
 
-    const GLuint p = m_meshProgram.id();
-    auto at = [p](const char* name) { return glGetUniformLocation(p, name); };
-    m_u = {at("u_viewProjection"),     at("u_cameraPosition"), at("u_sunDirection"),
-           at("u_sunColor"),           at("u_ambient"),        at("u_pointCount"),
-           at("u_pointPositionRange"), at("u_pointColor"),     at("u_fog"),
-           at("u_fogColor"),           at("u_skyColor"),       at("u_horizonColor"),
-           at("u_emission"),           at("u_water"),          at("u_seconds")};
-    buildSurfaces();
     m_spriteViewProjection = glGetUniformLocation(m_spriteProgram.id(), "u_viewProjection");
     m_spriteRight = glGetUniformLocation(m_spriteProgram.id(), "u_right");
     m_spriteUp = glGetUniformLocation(m_spriteProgram.id(), "u_up");
     m_spriteGlow = glGetUniformLocation(m_spriteProgram.id(), "u_glow");
 
     m_instanceBuffer = GlBuffer::create();
-    for (std::size_t i = 0; i < m_meshes.size(); ++i)
-        uploadMesh(static_cast<PrimitiveMesh>(i));
+    for (std::size_t i = 0; i < m_meshes.size() / 2; ++i) {
+        uploadMesh(static_cast<PrimitiveMesh>(i), false);
+        if (hasCoarseForm(static_cast<PrimitiveMesh>(i))) uploadMesh(static_cast<PrimitiveMesh>(i), true);
+    }
 
     m_spriteVertexArray = GlVertexArray::create();
     m_spriteCorners = GlBuffer::create();
@@ -263,9 +285,9 @@ bool Renderer::build(std::string& error) {
     return true;
 }
 
-void Renderer::uploadMesh(PrimitiveMesh mesh) {
-    const MeshGeometry g = buildPrimitive(mesh);
-    GpuMesh& m = m_meshes[static_cast<std::size_t>(mesh)];
+void Renderer::uploadMesh(PrimitiveMesh mesh, bool coarse) {
+    const MeshGeometry g = buildPrimitive(mesh, coarse);
+    GpuMesh& m = m_meshes[static_cast<std::size_t>(mesh) + (coarse ? m_meshes.size() / 2 : 0)];
     m.vertexArray = GlVertexArray::create();
     m.vertices = GlBuffer::create();
     m.indices = GlBuffer::create();
@@ -303,28 +325,43 @@ void Renderer::render(const RenderView& view, int width, int height, float secon
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     if (!camera || width <= 0 || height <= 0) return;
 
+    Mat4 viewMatrix = camera->viewMatrix();
+    // View space has the eye at its origin: a turn there turns the camera in place.
+    if (m_viewTurn != 0.f)
+        viewMatrix = glm::rotate(Mat4(1.f), glm::radians(-m_viewTurn), Vec3(0.f, 1.f, 0.f)) * viewMatrix;
     const Mat4 viewProjection =
-        camera->projectionMatrix(static_cast<float>(width) / static_cast<float>(height)) *
-        camera->viewMatrix();
+        camera->projectionMatrix(static_cast<float>(width) / static_cast<float>(height)) * viewMatrix;
     const Vec3 eye = camera->transform().position();
-    drawSky(view, viewProjection);
+    ++m_frame;
 
     m_batcher.build(m_culling.visible(interpolated<MeshDraw>(view.meshes, m_movedMeshes, physics),
                                       viewProjection, eye, view.settings),
-                    m_materials);
+                    m_materials, eye, coarseBeyond(*camera, height));
     const auto models = interpolated<ModelDraw>(view.models, m_movedModels, physics);
     const bool pointLights = std::any_of(view.lights.begin(), view.lights.end(),
                                          [](const LightDraw& l) { return l.type != LightType::Directional; });
     m_models.prepare(models, viewProjection, m_materials, pointLights);
     const auto instances = m_batcher.instances();
     stream(m_instanceBuffer.id(), instances.data(), instances.size_bytes(), m_instanceCapacity);
-    setSceneUniforms(view, viewProjection, eye, seconds);
+    gatherSceneUniforms(view, viewProjection, eye, seconds);
+    // Opaque first, near to far; the sky after them fills only the pixels they left, then what is
+    // see-through blends over both.
     drawModels(models, viewProjection, false);
-    glUseProgram(m_meshProgram.id());
-    drawMeshes(view);
+    drawMeshes(view, false);
+    drawSky(view, viewProjection);
+    drawMeshes(view, true);
     drawModels(models, viewProjection, true);
     drawSprites(view, viewProjection, eye, *camera);
     glBindVertexArray(0);
+}
+
+// Round shapes less than this many pixels in radius draw coarse: the segments' corners stay under a pixel.
+constexpr float kCoarseBelowPixels = 10.f;
+
+float Renderer::coarseBeyond(const Camera& camera, int height) {
+    const float pixelsPerUnitAtOneMetre =
+        0.5f * static_cast<float>(height) / std::tan(glm::radians(camera.fieldOfView) * 0.5f);
+    return pixelsPerUnitAtOneMetre / kCoarseBelowPixels;
 }
 
 // Physics steps at 50 Hz: drawn at their simulated pose, bodies would stand still one 60 Hz frame in six.
@@ -336,27 +373,6 @@ std::span<const Draw> Renderer::interpolated(std::span<const Draw> draws, std::v
     for (Draw& d : moved)
         d.world = physics->drawMatrix(d.entity, d.world);
     return moved;
-}
-
-void Renderer::setSceneUniforms(const RenderView& view, const Mat4& viewProjection, const Vec3& eye,
-                                float seconds) {
-    // The model pass lights with the same uniform names, in its own builds.
-    for (std::size_t i = 0; !view.models.empty() && i < m_modelUniforms.size(); ++i) {
-        const GLuint p = m_models.programs()[i];
-        auto at = [p](const char* name) { return glGetUniformLocation(p, name); };
-        if (!m_modelUniformsFound) {
-            m_modelUniforms[i] = {at("u_viewProjection"),     at("u_cameraPosition"), at("u_sunDirection"),
-                                  at("u_sunColor"),           at("u_ambient"),        at("u_pointCount"),
-                                  at("u_pointPositionRange"), at("u_pointColor"),     at("u_fog"),
-                                  at("u_fogColor"),           at("u_skyColor"),       at("u_horizonColor"),
-                                  at("u_emission"),           at("u_water"),          at("u_seconds")};
-        }
-        glUseProgram(p);
-        applySceneUniforms(m_modelUniforms[i], view, viewProjection, eye, seconds);
-    }
-    if (!view.models.empty()) m_modelUniformsFound = true;
-    glUseProgram(m_meshProgram.id());
-    applySceneUniforms(m_u, view, viewProjection, eye, seconds);
 }
 
 void Renderer::drawModels(std::span<const ModelDraw> models, const Mat4& viewProjection, bool transparent) {
@@ -380,71 +396,124 @@ void Renderer::drawModels(std::span<const ModelDraw> models, const Mat4& viewPro
     glDisable(GL_BLEND);
 }
 
-void Renderer::applySceneUniforms(const Uniforms& u, const RenderView& view, const Mat4& viewProjection,
-                                  const Vec3& eye, float seconds) {
-    const RenderSettings* s = view.settings;
-    glUniformMatrix4fv(u.viewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));
-    glUniform3fv(u.cameraPosition, 1, glm::value_ptr(eye));
-    glUniform1f(u.seconds, seconds);
-
-    Vec3 sunDirection{0.f, -1.f, 0.f};
-    Vec3 sunColor{0.f};
-    std::array<Vec4, kMaxPointLights> pointPositionRange{};
-    std::array<Vec3, kMaxPointLights> pointColor{};
-    int points = 0;
+void Renderer::gatherSceneUniforms(const RenderView& view, const Mat4& viewProjection, const Vec3& eye,
+                                   float seconds) {
+    SceneUniforms& u = m_scene;
+    u = {};
+    u.viewProjection = viewProjection;
+    u.eye = eye;
+    u.seconds = seconds;
     bool haveSun = false;
+    // A point light whose reach is all outside the view lights no pixel: one shader with fewer lights.
+    const std::array<Vec4, 6> planes = frustumPlanes(viewProjection);
     for (const LightDraw& l : view.lights) {
         if (l.type == LightType::Directional) {
             if (haveSun) continue;
             haveSun = true;
-            sunDirection = normalizedOrZero(l.direction);
-            sunColor = rgb(l.color, l.intensity);
-        } else if (points < kMaxPointLights) {
-            pointPositionRange[static_cast<std::size_t>(points)] = Vec4(l.position, std::max(l.range, 0.01f));
-            pointColor[static_cast<std::size_t>(points)] = rgb(l.color, l.intensity);
-            ++points;
+            u.sunDirection = normalizedOrZero(l.direction);
+            u.sunColor = rgb(l.color, l.intensity);
+        } else if (u.points < kMaxPointLights && !sphereOutside(planes, l.position, l.range)) {
+            const auto i = static_cast<std::size_t>(u.points++);
+            u.pointPositionRange[i] = Vec4(l.position, std::max(l.range, 0.01f));
+            u.pointColor[i] = rgb(l.color, l.intensity);
         }
     }
-    glUniform3fv(u.sunDirection, 1, glm::value_ptr(sunDirection));
-    glUniform3fv(u.sunColor, 1, glm::value_ptr(sunColor));
-    glUniform1i(u.pointCount, points);
-    glUniform4fv(u.pointPositionRange, kMaxPointLights, glm::value_ptr(pointPositionRange[0]));
-    glUniform3fv(u.pointColor, kMaxPointLights, glm::value_ptr(pointColor[0]));
-
-    const Color ambient = s ? s->ambientLight : Color{0.2f, 0.2f, 0.2f, 1.f};
-    glUniform3fv(u.ambient, 1, glm::value_ptr(rgb(ambient)));
-    const float fogMode = s && s->fog ? 1.f + static_cast<float>(s->fogMode) : 0.f;
-    const Vec4 fog{fogMode, s ? s->fogDensity : 0.f, s ? s->fogStartDistance : 0.f,
-                   s ? s->fogEndDistance : 0.f};
-    glUniform4fv(u.fog, 1, glm::value_ptr(fog));
+    const RenderSettings* s = view.settings;
+    u.ambient = rgb(s ? s->ambientLight : Color{0.2f, 0.2f, 0.2f, 1.f});
+    if (s && s->fog) {
+        // The shader's one expression: clamp(d * x + y) + 1 - 2^(-d * (z + d * w)).
+        constexpr float kLog2E = 1.44269504f;
+        switch (s->fogMode) {
+        case FogMode::Linear: {
+            const float span = s->fogEndDistance - s->fogStartDistance;
+            // No span: all fog from the end on, a step a tenth of a millimetre wide.
+            u.fog = span > 0.f ? Vec4(1.f / span, -s->fogStartDistance / span, 0.f, 0.f)
+                               : Vec4(1e4f, 1.f - s->fogEndDistance * 1e4f, 0.f, 0.f);
+            break;
+        }
+        case FogMode::Exponential:
+            u.fog = Vec4(0.f, 0.f, s->fogDensity * kLog2E, 0.f);
+            break;
+        case FogMode::ExponentialSquared:
+            u.fog = Vec4(0.f, 0.f, 0.f, s->fogDensity * s->fogDensity * kLog2E);
+            break;
+        }
+    }
     const RenderSettings defaults;
     const RenderSettings& look = s ? *s : defaults;
-    glUniform3fv(u.fogColor, 1, glm::value_ptr(rgb(look.fogColor)));
-    glUniform3fv(u.skyColor, 1, glm::value_ptr(rgb(look.skyColor)));
-    glUniform3fv(u.horizonColor, 1, glm::value_ptr(rgb(look.fog ? look.fogColor : look.skyHorizonColor)));
+    u.fogColor = rgb(look.fogColor);
+    u.skyColor = rgb(look.skyColor);
+    u.horizonColor = rgb(look.fog ? look.fogColor : look.skyHorizonColor);
+
+    // The model pass lights with the same uniform names, in its own builds; its fog keeps the mode,
+    // density, start and end.
+    const Vec4 modelFog{s && s->fog ? 1.f + static_cast<float>(s->fogMode) : 0.f, s ? s->fogDensity : 0.f,
+                        s ? s->fogStartDistance : 0.f, s ? s->fogEndDistance : 0.f};
+    for (std::size_t i = 0; !view.models.empty() && i < m_modelUniforms.size(); ++i) {
+        if (!m_modelUniformsFound) m_modelUniforms[i] = locate(m_models.programs()[i]);
+        glUseProgram(m_models.programs()[i]);
+        applySceneUniforms(m_modelUniforms[i]);
+        glUniform4fv(m_modelUniforms[i].fog, 1, glm::value_ptr(modelFog));
+    }
+    if (!view.models.empty()) m_modelUniformsFound = true;
 }
 
-void Renderer::drawMeshes(const RenderView& view) {
+void Renderer::applySceneUniforms(const Uniforms& u) const {
+    const SceneUniforms& s = m_scene;
+    glUniformMatrix4fv(u.viewProjection, 1, GL_FALSE, glm::value_ptr(s.viewProjection));
+    glUniform3fv(u.cameraPosition, 1, glm::value_ptr(s.eye));
+    glUniform1f(u.seconds, s.seconds);
+    glUniform3fv(u.sunDirection, 1, glm::value_ptr(s.sunDirection));
+    glUniform3fv(u.sunColor, 1, glm::value_ptr(s.sunColor));
+    glUniform1i(u.pointCount, s.points);
+    glUniform4fv(u.pointPositionRange, kMaxPointLights, glm::value_ptr(s.pointPositionRange[0]));
+    glUniform3fv(u.pointColor, kMaxPointLights, glm::value_ptr(s.pointColor[0]));
+    glUniform3fv(u.ambient, 1, glm::value_ptr(s.ambient));
+    glUniform4fv(u.fog, 1, glm::value_ptr(s.fog));
+    glUniform3fv(u.fogColor, 1, glm::value_ptr(s.fogColor));
+    glUniform3fv(u.skyColor, 1, glm::value_ptr(s.skyColor));
+    glUniform3fv(u.horizonColor, 1, glm::value_ptr(s.horizonColor));
+}
+
+Renderer::MeshProgram& Renderer::useMeshProgram(Shading shading) {
+    MeshProgram& m =
+        m_meshPrograms[static_cast<std::size_t>(static_cast<int>(shading) * kLightCounts + m_scene.points)];
+    glUseProgram(m.program.id());
+    if (m.frame != m_frame) {
+        m.frame = m_frame;
+        applySceneUniforms(m.u);
+    }
+    return m;
+}
+
+void Renderer::drawMeshes(const RenderView& view, bool transparent) {
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
     glFrontFace(GL_CW); // the left-handed view keeps clockwise front faces clockwise on screen
-    bool blending = false;
-    glDisable(GL_BLEND);
-    glDepthMask(GL_TRUE);
+    if (transparent) {
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glDepthMask(GL_FALSE);
+    } else {
+        glDisable(GL_BLEND);
+        glDepthMask(GL_TRUE);
+    }
+    const float nightLights = view.settings ? clamp01(view.settings->nightLights) : 0.f;
     for (const DrawBatch& b : m_batcher.batches()) {
-        if (b.transparent && !blending) {
-            blending = true;
-            glEnable(GL_BLEND);
-            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-            glDepthMask(GL_FALSE);
-        }
+        if (b.transparent != transparent) continue;
         const MaterialLook& look = m_materials.look(b.material);
-        glUniform1f(m_u.emission, look.emission);
-        glUniform1f(m_u.water, look.water ? 1.f : 0.f);
-        bindSurface(look, view.settings);
-        const GpuMesh& mesh = m_meshes[static_cast<std::size_t>(b.mesh)];
+        const GLuint picture = look.water ? 0 : bindSurface(look);
+        const Shading shading = look.water ? Shading::Water : picture ? Shading::Surface : Shading::Plain;
+        const MeshProgram& program = useMeshProgram(shading);
+        glUniform1f(program.u.emission, look.emission);
+        if (picture) {
+            glUniform4f(program.surface, 1.f, look.glow, nightLights, 0.f);
+            glUniform4f(program.surfaceCell, look.cell.x, look.cell.y, look.cells.x, look.cells.y);
+        }
+        const GpuMesh& mesh =
+            m_meshes[static_cast<std::size_t>(b.mesh) + (b.coarse ? m_meshes.size() / 2 : 0)];
         glBindVertexArray(mesh.vertexArray.id());
         glBindBuffer(GL_ARRAY_BUFFER, m_instanceBuffer.id());
         instanceAttributes(b.first);
@@ -455,10 +524,13 @@ void Renderer::drawMeshes(const RenderView& view) {
                                 static_cast<GLsizei>(b.count));
         if (flat) glEnable(GL_CULL_FACE);
         countDraw();
+        m_stats.triangles += mesh.indexCount / 3 * static_cast<int>(b.count);
     }
     glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
     m_stats.batches = static_cast<int>(m_batcher.batches().size());
     m_stats.meshes = static_cast<int>(view.meshes.size());
+    m_stats.visibleMeshes = static_cast<int>(m_batcher.instances().size());
 }
 
 void Renderer::drawSprites(const RenderView& view, const Mat4& viewProjection, const Vec3& eye,

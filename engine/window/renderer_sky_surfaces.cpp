@@ -26,24 +26,23 @@ void Renderer::drawSky(const RenderView& view, const Mat4& viewProjection) {
     countDraw();
 }
 
-void Renderer::buildSurfaces() {
-    const GLuint p = m_meshProgram.id();
-    m_surfaceTexture = glGetUniformLocation(p, "u_surfaceTexture");
-    m_surfaceOn = glGetUniformLocation(p, "u_surface");
-    m_surfaceCell = glGetUniformLocation(p, "u_surfaceCell");
+void Renderer::buildSurfaces(MeshProgram& m) {
+    const GLuint p = m.program.id();
+    m.surface = glGetUniformLocation(p, "u_surface");
+    m.surfaceCell = glGetUniformLocation(p, "u_surfaceCell");
+    const GLint sampler = glGetUniformLocation(p, "u_surfaceTexture");
+    if (sampler < 0) return; // a program without pictures
     glUseProgram(p);
-    glUniform1i(m_surfaceTexture, kSurfaceUnit);
+    glUniform1i(sampler, kSurfaceUnit);
 }
 
-void Renderer::bindSurface(const MaterialLook& look, const RenderSettings* settings) {
+GLuint Renderer::bindSurface(const MaterialLook& look) {
     const GLuint texture = m_surfaces.texture(look.picture);
-    const float nightLights = settings ? clamp01(settings->nightLights) : 0.f;
-    glUniform4f(m_surfaceOn, texture ? 1.f : 0.f, look.glow, nightLights, 0.f);
-    if (!texture) return;
-    glUniform4f(m_surfaceCell, look.cell.x, look.cell.y, look.cells.x, look.cells.y);
+    if (!texture) return 0;
     glActiveTexture(GL_TEXTURE0 + kSurfaceUnit);
     glBindTexture(GL_TEXTURE_2D, texture);
     glActiveTexture(GL_TEXTURE0);
+    return texture;
 }
 
 } // namespace engine

@@ -44,22 +44,21 @@ void main() {
     vec4 farPoint = u_inverseViewProjection * vec4(v_ndc, 1.0, 1.0);
     vec3 dir = normalize(farPoint.xyz / farPoint.w - nearPoint.xyz / nearPoint.w);
     vec3 above = mix(u_horizonColor, u_skyColor, smoothstep(0.0, 0.45, dir.y));
-    if (dir.y < 0.0) {
-        o_color = vec4(mix(u_horizonColor, u_belowColor, smoothstep(0.0, 0.2, -dir.y)), 1.0);
-        return;
-    }
     float toward = dot(dir, u_toLight);
     // A glow around the light warms the sky near it (dusk), then the disc with a soft rim.
     above += u_lightColor * 0.25 * pow(max(toward, 0.0), 8.0);
     if (u_discCos < 1.0) above = mix(above, u_lightColor * 1.4, smoothstep(u_discCos - 0.00015, u_discCos, toward));
-    if (u_stars > 0.0) {
+#ifdef STARS
+    {
         // Stars on a fixed grid of directions; fewer near the horizon, where haze hides them.
         vec3 cell = floor(dir * 260.0);
         float h = hash(cell);
         float star = step(0.9975, h) * smoothstep(0.05, 0.3, dir.y) * (0.5 + 0.5 * fract(h * 91.0));
         above += vec3(star * u_stars);
     }
-    o_color = vec4(above, 1.0);
+#endif
+    // Below the horizon the view meets far ground.
+    o_color = vec4(dir.y < 0.0 ? mix(u_horizonColor, u_belowColor, smoothstep(0.0, 0.2, -dir.y)) : above, 1.0);
 }
 )";
 
@@ -70,17 +69,23 @@ Vec3 rgb(const Color& c, float scale = 1.f) {
 } // namespace
 
 bool SkyPass::build(std::string& error) {
-    m_program = buildProgram(kSkyVertex, kSkyFragment, error);
-    if (!m_program) return false;
-    const GLuint p = m_program.id();
-    m_inverse = glGetUniformLocation(p, "u_inverseViewProjection");
-    m_sky = glGetUniformLocation(p, "u_skyColor");
-    m_horizon = glGetUniformLocation(p, "u_horizonColor");
-    m_below = glGetUniformLocation(p, "u_belowColor");
-    m_toLight = glGetUniformLocation(p, "u_toLight");
-    m_lightColor = glGetUniformLocation(p, "u_lightColor");
-    m_disc = glGetUniformLocation(p, "u_discCos");
-    m_stars = glGetUniformLocation(p, "u_stars");
+    // Two programs: a software rasteriser pays for the stars' hash on every pixel, even at 0 stars.
+    for (std::size_t i = 0; i < m_programs.size(); ++i) {
+        std::string fragment = kSkyFragment;
+        if (i == 1) fragment.insert(fragment.find('\n') + 1, "#define STARS 1\n");
+        Program& program = m_programs[i];
+        program.program = buildProgram(kSkyVertex, fragment.c_str(), error);
+        if (!program.program) return false;
+        const GLuint p = program.program.id();
+        program.inverse = glGetUniformLocation(p, "u_inverseViewProjection");
+        program.sky = glGetUniformLocation(p, "u_skyColor");
+        program.horizon = glGetUniformLocation(p, "u_horizonColor");
+        program.below = glGetUniformLocation(p, "u_belowColor");
+        program.toLight = glGetUniformLocation(p, "u_toLight");
+        program.lightColor = glGetUniformLocation(p, "u_lightColor");
+        program.disc = glGetUniformLocation(p, "u_discCos");
+        program.stars = glGetUniformLocation(p, "u_stars");
+    }
     m_emptyVertexArray = GlVertexArray::create();
     return true;
 }
@@ -88,21 +93,28 @@ bool SkyPass::build(std::string& error) {
 void SkyPass::draw(const Mat4& viewProjection, const RenderSettings& settings, const Vec3& toLight,
                    const Vec3& lightColor) {
     const Color horizon = settings.fog ? settings.fogColor : settings.skyHorizonColor;
-    glDisable(GL_DEPTH_TEST);
+    // Drawn after the opaque scene at the far plane: the depth test leaves only the pixels nothing
+    // covers, so the sky's shader runs once for each of them and never under a building.
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
     glDisable(GL_BLEND);
-    glUseProgram(m_program.id());
-    glUniformMatrix4fv(m_inverse, 1, GL_FALSE, glm::value_ptr(glm::inverse(viewProjection)));
-    glUniform3fv(m_sky, 1, glm::value_ptr(rgb(settings.skyColor)));
-    glUniform3fv(m_horizon, 1, glm::value_ptr(rgb(horizon)));
+    const Program& m = m_programs[settings.stars > 0.f ? 1 : 0];
+    glUseProgram(m.program.id());
+    glUniformMatrix4fv(m.inverse, 1, GL_FALSE, glm::value_ptr(glm::inverse(viewProjection)));
+    glUniform3fv(m.sky, 1, glm::value_ptr(rgb(settings.skyColor)));
+    glUniform3fv(m.horizon, 1, glm::value_ptr(rgb(horizon)));
     // Below the horizon the view meets far ground: all fog when there is fog, else a darker horizon.
-    glUniform3fv(m_below, 1, glm::value_ptr(settings.fog ? rgb(settings.fogColor) : rgb(horizon, 0.85f)));
-    glUniform3fv(m_toLight, 1, glm::value_ptr(toLight));
-    glUniform3fv(m_lightColor, 1, glm::value_ptr(lightColor));
+    glUniform3fv(m.below, 1, glm::value_ptr(settings.fog ? rgb(settings.fogColor) : rgb(horizon, 0.85f)));
+    glUniform3fv(m.toLight, 1, glm::value_ptr(toLight));
+    glUniform3fv(m.lightColor, 1, glm::value_ptr(lightColor));
     const bool disc = settings.sunSize > 0.f && glm::dot(toLight, toLight) > 0.f;
-    glUniform1f(m_disc, disc ? std::cos(glm::radians(settings.sunSize * 0.5f)) : 2.f);
-    glUniform1f(m_stars, clamp01(settings.stars));
+    glUniform1f(m.disc, disc ? std::cos(glm::radians(settings.sunSize * 0.5f)) : 2.f);
+    glUniform1f(m.stars, clamp01(settings.stars));
     glBindVertexArray(m_emptyVertexArray.id());
     glDrawArrays(GL_TRIANGLES, 0, 3);
+    glDepthMask(GL_TRUE);
 }
 
 } // namespace engine

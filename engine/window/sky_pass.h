@@ -6,6 +6,7 @@
 #include "engine/math/math.h"
 #include "engine/window/gl_object.h"
 
+#include <array>
 #include <string>
 
 namespace engine {
@@ -15,15 +16,19 @@ class RenderSettings;
 class SkyPass {
 public:
     bool build(std::string& error);
-    // `toLight` points from the scene towards the main light (zero: no disc). One draw call.
+    // `toLight` points from the scene towards the main light (zero: no disc). One draw call, after the
+    // opaque scene: it fills what the depth buffer still has at the far plane.
     void draw(const Mat4& viewProjection, const RenderSettings& settings, const Vec3& toLight,
               const Vec3& lightColor);
 
 private:
-    GlProgram m_program;
+    struct Program {
+        GlProgram program;
+        GLint inverse = -1, sky = -1, horizon = -1, below = -1, toLight = -1, lightColor = -1, disc = -1,
+              stars = -1;
+    };
+    std::array<Program, 2> m_programs; // without stars, with them
     GlVertexArray m_emptyVertexArray;
-    GLint m_inverse = -1, m_sky = -1, m_horizon = -1, m_below = -1, m_toLight = -1, m_lightColor = -1,
-          m_disc = -1, m_stars = -1;
 };
 
 } // namespace engine

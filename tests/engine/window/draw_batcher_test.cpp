@@ -1,6 +1,7 @@
 #include "engine/scene/content.h"
 #include "engine/window/draw_batcher.h"
 
+#include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -52,7 +53,7 @@ TEST_F(Batching, AThousandEntitiesCostOneDrawPerMeshAndMaterial) {
     for (const DrawBatch& b : batcher.batches()) {
         EXPECT_EQ(b.first, covered) << "batches tile the instance list";
         covered += b.count;
-        // Inside a batch instances keep the world's order, so frames repeat exactly.
+        // Seen from the origin the world's order is near to far too.
         for (std::uint32_t i = b.first + 1; i < b.first + b.count; ++i)
             EXPECT_LT(batcher.instances()[i - 1].world[3].x, batcher.instances()[i].world[3].x);
     }
@@ -79,6 +80,68 @@ TEST_F(Batching, SeeThroughDrawsComeLastAndFullyClearOnesNotAtAll) {
     const DrawBatch& tinted = batcher.batches()[1].material ? batcher.batches()[1] : batcher.batches()[2];
     EXPECT_EQ(batcher.instances()[tinted.first].color, Vec4(0.5f, 1.f, 1.f, 0.5f));
     EXPECT_EQ(batcher.instances().size(), 3u);
+}
+
+TEST_F(Batching, OpaqueInstancesGoNearToFarGroundLayersTopFirstAndSeeThroughOnesInWorldOrder) {
+    for (int i = 0; i < 4; ++i)
+        add(PrimitiveMesh::Box, Color::white()); // at x = 0..3
+    const float heights[] = {0.f, 0.02f, 0.01f}; // ground, road marking, road
+    for (const float y : heights) {
+        add(PrimitiveMesh::Plane, Color::white());
+        draws.back().world[3] = Vec4(100.f, y, 0.f, 1.f); // far away: layers go by height alone
+    }
+    for (int i = 0; i < 3; ++i) {
+        add(PrimitiveMesh::Sphere, {1.f, 1.f, 1.f, 0.5f});
+        draws.back().world[3].x = static_cast<float>(i);
+    }
+    add(PrimitiveMesh::Box, Color::black());
+    draws.back().world[3] = Vec4(2.f, 0.f, 0.f, 1.f); // as near as the box at x = 2: after it
+    MaterialLibrary materials(&content);
+    DrawBatcher batcher;
+    batcher.build(draws, materials, Vec3(10.f, 0.f, 0.f));
+
+    auto column = [&](const DrawBatch& b, int axis) {
+        std::vector<float> v;
+        for (std::uint32_t i = b.first; i < b.first + b.count; ++i)
+            v.push_back(batcher.instances()[i].world[3][axis]);
+        return v;
+    };
+    ASSERT_EQ(batcher.batches().size(), 3u);
+    EXPECT_EQ(column(batcher.batches()[0], 0), (std::vector<float>{3.f, 2.f, 2.f, 1.f, 0.f}));
+    EXPECT_EQ(batcher.instances()[2].color, Vec4(0.f, 0.f, 0.f, 1.f)) << "a tie goes by the world's order";
+    EXPECT_EQ(batcher.batches()[1].mesh, PrimitiveMesh::Plane);
+    EXPECT_EQ(column(batcher.batches()[1], 1), (std::vector<float>{0.02f, 0.01f, 0.f}));
+    EXPECT_TRUE(batcher.batches()[2].transparent);
+    EXPECT_EQ(column(batcher.batches()[2], 0), (std::vector<float>{0.f, 1.f, 2.f}))
+        << "blending keeps the world's order";
+}
+
+TEST_F(Batching, RoundShapesFarForTheirSizeDrawCoarseInTheirOwnBatch) {
+    struct Case {
+        PrimitiveMesh mesh;
+        float width, distance;
+        bool coarse;
+    };
+    // Coarse beyond 20 radii: a 1 m sphere past 10 m, a 4 m one past 40 m; boxes have no coarse form.
+    const Case cases[] = {
+        {PrimitiveMesh::Sphere, 1.f, 9.f, false},  {PrimitiveMesh::Sphere, 1.f, 11.f, true},
+        {PrimitiveMesh::Sphere, 4.f, 30.f, false}, {PrimitiveMesh::Cylinder, 1.f, 50.f, true},
+        {PrimitiveMesh::Box, 1.f, 500.f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << static_cast<int>(c.mesh) << " at " << c.distance);
+        draws.clear();
+        add(c.mesh, Color::white());
+        draws.back().world = glm::scale(Mat4(1.f), Vec3(c.width, 10.f, c.width)); // height does not count
+        draws.back().world[3] = Vec4(c.distance, 0.f, 0.f, 1.f);
+        MaterialLibrary materials(&content);
+        DrawBatcher batcher;
+        batcher.build(draws, materials, Vec3(0.f), 20.f);
+        ASSERT_EQ(batcher.batches().size(), 1u);
+        EXPECT_EQ(batcher.batches()[0].coarse, c.coarse);
+        batcher.build(draws, materials, Vec3(0.f));
+        EXPECT_FALSE(batcher.batches()[0].coarse) << "0: never coarse";
+    }
 }
 
 TEST_F(Batching, BuildingAgainReplacesLastFrame) {
