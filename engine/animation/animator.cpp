@@ -99,24 +99,42 @@ void Animator::bindModel() {
     updatePose();
 }
 
-void Animator::sampleState(int state, float time, std::span<NodePose> out) const {
-    const int clip = m_clips[static_cast<std::size_t>(state)];
+void Animator::sampleClipAt(int clip, float time, float length, std::span<NodePose> out) const {
     if (clip < 0) return;
     const ModelClip& c = m_model->clips[static_cast<std::size_t>(clip)];
-    const float length = lengthOf(states[static_cast<std::size_t>(state)]);
     // A state may stretch its clip: its own length maps onto the clip's.
     sampleClip(c, length > 0.f ? time / length * c.duration : c.duration, out);
 }
 
 void Animator::updatePose() {
     if (!m_model) return;
+    const auto clipOf = [&](int state) { return state >= 0 ? m_clips[static_cast<std::size_t>(state)] : -1; };
+    PoseKey k;
+    k.clip = clipOf(m_current);
+    k.time = m_time;
+    if (m_current >= 0) k.length = lengthOf(states[static_cast<std::size_t>(m_current)]);
+    k.fading = m_from >= 0;
+    if (k.fading) {
+        k.fromClip = clipOf(m_from);
+        k.fromTime = m_fromTime;
+        k.fromLength = lengthOf(states[static_cast<std::size_t>(m_from)]);
+        k.weight = fadeWeight();
+    }
+    m_poseKey = k;
+    m_poseDirty = true;
+}
+
+void Animator::evaluatePose() const {
+    m_poseDirty = false;
+    if (!m_model) return;
+    const PoseKey& k = m_poseKey;
     restPose(*m_model, m_local);
-    if (m_current >= 0) sampleState(m_current, m_time, m_local);
+    sampleClipAt(k.clip, k.time, k.length, m_local);
     std::span<const NodePose> pose = m_local;
-    if (m_from >= 0) {
+    if (k.fading) {
         restPose(*m_model, m_fromLocal);
-        sampleState(m_from, m_fromTime, m_fromLocal);
-        blendPoses(m_fromLocal, m_local, fadeWeight());
+        sampleClipAt(k.fromClip, k.fromTime, k.fromLength, m_fromLocal);
+        blendPoses(m_fromLocal, m_local, k.weight);
         pose = m_fromLocal;
     }
     engine::nodeMatrices(*m_model, pose, m_world);

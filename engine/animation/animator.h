@@ -1,7 +1,7 @@
 // Plays one of a list of named states (length, loop, speed) in scaled game time, so it stands still at
 // time scale 0, and fires each state's timed events as the playhead crosses them. With a model, each state
-// plays one of its clips and the animator poses the skeleton every frame, cross-fading from the state it
-// left; the renderer draws the skin from that pose.
+// plays one of its clips, cross-fading from the state it left; the skeleton is posed only when something
+// reads the pose (the renderer, a bone follower), so headless crowds pay for timing and events alone.
 #pragma once
 
 #include "engine/core/behaviour.h"
@@ -79,9 +79,15 @@ public:
     // The model posed, once started; null without one.
     const Model* boundModel() const { return m_model; }
     // Matrices of this frame's pose in the model's space (the animator entity's): one per node, and the
-    // skinning palette. Empty without a model.
-    std::span<const Mat4> nodeMatrices() const { return m_world; }
-    std::span<const Mat4> palette() const { return m_palette; }
+    // skinning palette. Empty without a model. Worked out on the first read after the frame's tick.
+    std::span<const Mat4> nodeMatrices() const {
+        if (m_poseDirty) evaluatePose();
+        return m_world;
+    }
+    std::span<const Mat4> palette() const {
+        if (m_poseDirty) evaluatePose();
+        return m_palette;
+    }
     // 0..1 through the current cross-fade; 1 when none runs.
     float fadeWeight() const;
 
@@ -108,8 +114,13 @@ public:
 
     // Moves the playhead by `seconds` of animator time (after speeds), firing events; frame ticks call it.
     void advance(float seconds);
-    // Works out this frame's pose from the playhead; frame ticks call it after advancing.
+    // Takes this frame's pose from the playhead, to be worked out when first read; frame ticks call it
+    // after advancing. Reads see the pose as of the last call, as if it had been worked out here.
     void updatePose();
+    // Poses the skeleton now (what a read would), for whoever needs the cost paid at a chosen point.
+    void evaluatePoseNow() const {
+        if (m_poseDirty) evaluatePose();
+    }
 
     // Every state's clip, the default state and every event's operation name against the model.
     void checkData(ReadContext& ctx) const;
@@ -117,7 +128,19 @@ public:
 private:
     void bindModel();
     float lengthOf(const AnimatorState& s) const;
-    void sampleState(int state, float time, std::span<NodePose> out) const;
+    // What a pose is worked out from, taken when the frame asks for its pose.
+    struct PoseKey {
+        int clip = -1; // into the model's clips; -1: the rest pose
+        float time = 0.f;
+        float length = 0.f;
+        int fromClip = -1;
+        float fromTime = 0.f;
+        float fromLength = 0.f;
+        bool fading = false;
+        float weight = 1.f;
+    };
+    void sampleClipAt(int clip, float time, float length, std::span<NodePose> out) const;
+    void evaluatePose() const;
     int find(std::string_view state) const;
     void enter(int index);
     // Fires events in (from, to], or [from, to] when the playhead has just (re)started at `from`.
@@ -141,10 +164,13 @@ private:
     const Model* m_model = nullptr;
     bool m_bound = false;
     std::vector<int> m_clips; // per state, into the model's clips; -1: none
-    std::vector<NodePose> m_local;
-    std::vector<NodePose> m_fromLocal;
-    std::vector<Mat4> m_world;
-    std::vector<Mat4> m_palette;
+    PoseKey m_poseKey;
+    // The pose cache, filled on read: reading is logically const.
+    mutable bool m_poseDirty = false;
+    mutable std::vector<NodePose> m_local;
+    mutable std::vector<NodePose> m_fromLocal;
+    mutable std::vector<Mat4> m_world;
+    mutable std::vector<Mat4> m_palette;
 };
 
 } // namespace engine

@@ -87,6 +87,8 @@ void HitFeedback::react(bool killed) {
 void HitFeedback::reel(float dt) {
     if (!m_body) return;
     m_reel = std::max(m_reel - dt, 0.f);
+    // Not reeling and already home: setting the same place again would only mark the body moved.
+    if (m_reel <= 0.f && m_body.transform().localPosition() == m_bodyRest) return;
     const float progress = staggerTime > 0.f ? 1.f - m_reel / staggerTime : 1.f;
     const float out = progress < kPushShare ? progress / kPushShare : (1.f - progress) / (1.f - kPushShare);
     const engine::Vec3 worldShift = m_away * (knockback * std::clamp(out, 0.f, 1.f));

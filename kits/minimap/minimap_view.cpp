@@ -19,7 +19,22 @@ constexpr float kLookDown = 90.f; // pitch of a view straight down, its up along
 struct Gather {
     const MinimapView* view;
     std::vector<MarkerDraw>* out;
+    Vec3 centre, right, forward; // the view's turn, worked out once for every marker
+    float half;
 };
+
+// The map's axes on the ground for a view turned by `yaw`.
+void mapAxes(float yaw, Vec3& right, Vec3& forward) {
+    const engine::Quat turn = engine::angleAxis(yaw, engine::kUp);
+    right = turn * engine::kRight;
+    forward = turn * engine::kForward;
+}
+
+Vec2 onMap(const Vec3& world, const Vec3& centre, const Vec3& right, const Vec3& forward) {
+    Vec3 offset = world - centre;
+    offset.y = 0.f;
+    return {glm::dot(offset, right), glm::dot(offset, forward)};
+}
 
 } // namespace
 
@@ -34,15 +49,15 @@ void MinimapView::onLateTick() {
 }
 
 Vec2 MinimapView::toMap(const Vec3& world) const {
-    const engine::Quat turn = engine::angleAxis(m_yaw, engine::kUp);
-    Vec3 offset = world - m_centre;
-    offset.y = 0.f;
-    return {glm::dot(offset, turn * engine::kRight), glm::dot(offset, turn * engine::kForward)};
+    Vec3 right, forward;
+    mapAxes(m_yaw, right, forward);
+    return onMap(world, m_centre, right, forward);
 }
 
 void MinimapView::markers(std::vector<MarkerDraw>& out) const {
     out.clear();
-    Gather gather{this, &out};
+    Gather gather{this, &out, m_centre, {}, {}, std::max(size * 0.5f, 1e-3f)};
+    mapAxes(m_yaw, gather.right, gather.forward);
     world().pool<MinimapMarker>().forEach(
         [](engine::Behaviour& b, void* context) {
             const auto& marker = static_cast<const MinimapMarker&>(b);
@@ -50,8 +65,8 @@ void MinimapView::markers(std::vector<MarkerDraw>& out) const {
             const Gather& g = *static_cast<const Gather*>(context);
             MarkerDraw draw;
             draw.marker = &marker;
-            draw.position = g.view->toMap(marker.transform().position());
-            draw.normalized = draw.position / std::max(g.view->size * 0.5f, 1e-3f);
+            draw.position = onMap(marker.transform().position(), g.centre, g.right, g.forward);
+            draw.normalized = draw.position / g.half;
             draw.inView = std::abs(draw.normalized.x) <= 1.f && std::abs(draw.normalized.y) <= 1.f;
             draw.color = marker.color;
             draw.icon = &marker.icon;

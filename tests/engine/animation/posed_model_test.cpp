@@ -8,9 +8,21 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 using namespace engine;
 
 namespace {
+
+// Notes the frame each animation event arrives on.
+struct FrameMarks : Behaviour {
+    int frame = 0;
+    std::vector<std::pair<std::string, int>> heard;
+    void Mark(const std::string& what) { heard.emplace_back(what, frame); }
+    static void describe(Describe<FrameMarks>& d) { d.op("Mark", &FrameMarks::Mark); }
+};
 
 // An animator posing the one-bone test model: "wave" turns the bone (at x = -1) about z over 1 s, "hop"
 // lifts it 2 units at 0.5 s.
@@ -28,6 +40,7 @@ protected:
         std::vector<DataError> errors;
         content = Content::load(dir, errors);
         registerAnimationComponents(t.registry);
+        t.registry.add<FrameMarks>("FrameMarks");
         world = &t.make();
         world->scenes().setContent(&content);
         hero = world->createEntity("hero");
@@ -99,6 +112,47 @@ TEST_F(PosedModel, ABoneFollowerStaysOnItsBone) {
     lost.bone = "tail";
     world->frames(1, kTenthNs);
     EXPECT_FALSE(lost.follow());
+}
+
+// The pose is worked out only when read: events must still fire on their frames while nobody reads it,
+// and a late read must show the last tick's pose, not an older one nor one from a later play().
+TEST_F(PosedModel, EventsKeepTheirFramesAndALateReadSeesTheLastTicksPose) {
+    FrameMarks& marks = hero.addComponent<FrameMarks>();
+    animator->states[1].events = {{0.15f, "Mark", Arg("lift")}, {0.35f, "Mark", Arg("land")}};
+    animator->defaultState = "hop";
+    for (marks.frame = 1; marks.frame <= 10; ++marks.frame)
+        world->frame(kTenthNs);
+    const std::vector<std::pair<std::string, int>> expected = {{"lift", 2}, {"land", 4}};
+    EXPECT_EQ(marks.heard, expected);
+    EXPECT_FLOAT_EQ(bone().y, 2.f); // never read before: posed where "hop" ended
+
+    animator->play("Wave");
+    world->frames(5, kTenthNs);
+    animator->states[1].fade = 0.f; // a cut, so a read of the state now would show "hop" upright
+    animator->play("hop");          // after the tick: what the frame posed stays until the next one
+    const Vec3 before = boneUp();
+    EXPECT_NEAR(std::atan2(before.x, before.y), glm::radians(45.f), 1e-2f);
+    world->frames(1, kTenthNs);
+    EXPECT_NEAR(boneUp().x, 0.f, 1e-4f);
+}
+
+// A bone follower reads the pose every frame and must see each frame's, a turning bone included.
+TEST_F(PosedModel, ABoneFollowerFollowsATurningBoneFrameByFrame) {
+    hero.transform().setPosition({10.f, 0.f, 0.f});
+    Entity tip = world->createEntity("tip", hero);
+    BoneFollower& follower = tip.addComponent<BoneFollower>();
+    follower.bone = "bone";
+    follower.offset = {0.f, 1.f, 0.f}; // one unit up the bone: swings with it
+    const struct {
+        int frames;
+        float degrees; // of "wave", reached after those frames in all
+    } steps[] = {{5, 45.f}, {3, 72.f}, {3, 90.f}};
+    for (const auto& step : steps) {
+        world->frames(step.frames, kTenthNs);
+        const float a = glm::radians(step.degrees);
+        const Vec3 expected = Vec3(9.f, 0.f, 0.f) + Vec3(std::sin(a), std::cos(a), 0.f);
+        EXPECT_NEAR(glm::length(tip.transform().position() - expected), 0.f, 1e-3f) << step.degrees;
+    }
 }
 
 } // namespace
