@@ -4,6 +4,7 @@
 #include "kits/character/character_motion.h"
 
 #include <cmath>
+#include <optional>
 
 namespace kits {
 
@@ -20,6 +21,14 @@ bool FollowCamera::findTarget() {
 }
 
 bool FollowCamera::groundBelow(const engine::Vec3& from, float& groundY) {
+    // The nearest hit is nearly always the ground: gather every hit only when it is the hero's own.
+    const std::optional<engine::RaycastHit> nearest = services().physics->raycast(
+        from + engine::kUp * kProbeLift, -engine::kUp, kProbeLength, engine::kAllLayers);
+    if (!nearest) return false;
+    if (!nearest->entity.transform().isChildOf(target)) {
+        groundY = nearest->point.y;
+        return true;
+    }
     services().physics->raycastAll(from + engine::kUp * kProbeLift, -engine::kUp, kProbeLength,
                                    engine::kAllLayers, m_hits);
     for (const engine::RaycastHit& hit : m_hits) {
