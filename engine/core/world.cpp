@@ -223,22 +223,6 @@ void World::setComponentEnabled(Behaviour& c, bool enabled) {
 
 // --- entities -------------------------------------------------------------------------------------
 
-World::EntityRecord* World::record(EntityId id) {
-    if (id.index >= m_entities.size()) return nullptr;
-    EntityRecord& r = m_entities[id.index];
-    return r.alive && r.generation == id.generation ? &r : nullptr;
-}
-
-const World::EntityRecord* World::record(EntityId id) const {
-    if (id.index >= m_entities.size()) return nullptr;
-    const EntityRecord& r = m_entities[id.index];
-    return r.alive && r.generation == id.generation ? &r : nullptr;
-}
-
-bool World::alive(EntityId id) const {
-    return record(id) != nullptr;
-}
-
 Entity World::createEntity(std::string name, Entity parent) {
     std::uint32_t index;
     if (!m_freeEntities.empty()) {

@@ -8,6 +8,21 @@
 
 namespace engine {
 
+// Inline: every transform read and component lookup starts here, many times per agent per frame.
+inline World::EntityRecord* World::record(EntityId id) {
+    if (id.index >= m_entities.size()) return nullptr;
+    EntityRecord& r = m_entities[id.index];
+    return r.alive && r.generation == id.generation ? &r : nullptr;
+}
+
+inline const World::EntityRecord* World::record(EntityId id) const {
+    return const_cast<World*>(this)->record(id);
+}
+
+inline bool World::alive(EntityId id) const {
+    return record(id) != nullptr;
+}
+
 template <class T>
 PoolBase* World::findPool() {
     const std::uint32_t type = typeId<T>();

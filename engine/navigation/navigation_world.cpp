@@ -517,15 +517,18 @@ void NavigationWorld::updateQuality() {
 // an agent that is not walking, yet still steers the others around it), so each is moved by the
 // time that passed since its own last update.
 void NavigationWorld::stepCrowd() {
+    // The due agents counted by the time they waited, in one pass rather than one per length.
+    std::array<int, kMaxPeriod + 1> dueAfter{};
+    int inCrowd = 0;
+    for (const Agent& a : m_agents) {
+        if (!a.alive || a.crowd < 0) continue;
+        ++inCrowd;
+        if (a.due && a.waited <= kMaxPeriod) ++dueAfter[a.waited];
+    }
     for (int waited = 1; waited <= kMaxPeriod; ++waited) {
-        bool any = false, others = false;
-        for (const Agent& a : m_agents) {
-            if (!a.alive || a.crowd < 0) continue;
-            const bool mine = a.due && a.waited == waited;
-            any |= mine;
-            others |= !mine;
-        }
-        if (!any) continue;
+        const int due = dueAfter[static_cast<std::size_t>(waited)];
+        if (due == 0) continue;
+        const bool others = due < inCrowd;
         const float dt = recentTime(waited);
         if (others)
             for (Agent& a : m_agents) {

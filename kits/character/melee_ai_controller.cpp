@@ -57,20 +57,21 @@ void MeleeAIController::onFrameTick() {
 }
 
 void MeleeAIController::think(float dt) {
-    retarget();
+    const bool alive = chooseTarget();
     if (currentHealth <= 0.f) return die();
     m_cooldown = std::max(m_cooldown - dt, 0.f);
     m_stagger = std::max(m_stagger - dt, 0.f);
-    if (!targetAlive()) {
+    if (!alive) {
         stopMoving();
         m_state = MeleeState::Idle;
         playMovement(entity(), kIdle, {kIdle, kWalk, kRun});
         return;
     }
-    const Vec3 offset = target.transform().position() - transform().position();
+    const Vec3 goal = target.transform().position();
+    const Vec3 offset = goal - transform().position();
     const Vec3 toTarget = planar(offset);
     if (glm::length(toTarget) > attackRange) {
-        chase(target.transform().position(), dt);
+        chase(goal, dt);
         playMovement(entity(), chaseSpeed >= kRunningSpeed ? kRun : kWalk, {kIdle, kWalk, kRun});
         return;
     }
@@ -88,11 +89,16 @@ void MeleeAIController::think(float dt) {
 // --- targets ----------------------------------------------------------------------------------------
 
 void MeleeAIController::retarget() {
-    if (onRetarget()) return;
+    chooseTarget();
+}
+
+bool MeleeAIController::chooseTarget() {
+    if (onRetarget()) return targetAlive();
     // Keep a hero it already has while it stays alive and in sight; search the tags only otherwise.
     if (targetAlive() && glm::distance(target.transform().position(), transform().position()) <= sightRange)
-        return;
+        return true;
     target = findHero();
+    return targetAlive();
 }
 
 Entity MeleeAIController::findHero() {

@@ -64,6 +64,8 @@ public:
 
 private:
     void think(float dt);
+    // retarget(), answering whether the target chosen is alive (the frame's routine asks it next).
+    bool chooseTarget();
     engine::Entity findHero();
     bool targetAlive() const;
     void chase(const engine::Vec3& goal, float dt);
