@@ -75,9 +75,11 @@ void MinimapView::markers(std::vector<MarkerDraw>& out) const {
             g.out->push_back(draw);
         },
         &gather);
-    std::sort(out.begin(), out.end(), [](const MarkerDraw& a, const MarkerDraw& b) {
+    const auto created = [](const MarkerDraw& a, const MarkerDraw& b) {
         return a.marker->creationSeq() < b.marker->creationSeq();
-    });
+    };
+    // The pool mostly hands them over in creation order already; sorting sorted markers costs n log n.
+    if (!std::is_sorted(out.begin(), out.end(), created)) std::sort(out.begin(), out.end(), created);
 }
 
 void MinimapView::onGui() {
