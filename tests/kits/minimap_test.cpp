@@ -108,6 +108,22 @@ TEST_F(Minimap, MarkersListInCreationOrderWithTheirLooksAndSkipDisabledOnes) {
     EXPECT_EQ(draws[0].marker, &a);
 }
 
+// The pool hands markers over by slot: a new marker in a slot freed by an older one comes first there
+// and must still list after the markers made before it.
+TEST_F(Minimap, AMarkerInAReusedSlotListsAfterOlderOnes) {
+    MinimapMarker& gone = marker("gone", {1.f, 0.f, 0.f});
+    MinimapMarker& old = marker("old", {2.f, 0.f, 0.f});
+    const void* freed = &gone;
+    world().remove(gone.entity());
+    world().frame();
+    MinimapMarker& young = marker("young", {3.f, 0.f, 0.f});
+    ASSERT_EQ(static_cast<const void*>(&young), freed) << "the case needs the freed slot taken again";
+    world().frame();
+    ASSERT_EQ(drawn().size(), 2u);
+    EXPECT_EQ(draws[0].marker, &old);
+    EXPECT_EQ(draws[1].marker, &young);
+}
+
 TEST_F(Minimap, RemoveImmediatelyHidesAtOnceOtherwiseFadesFirst) {
     MinimapMarker& now = marker("now", {1.f, 0.f, 0.f});
     MinimapMarker& later = marker("later", {2.f, 0.f, 0.f});
