@@ -2,6 +2,7 @@
 
 #include "engine/log/log.h"
 #include "engine/model/model.h"
+#include "engine/window/face_vertices.h"
 #include "engine/window/shader_program.h"
 
 #include <fmt/format.h>
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <tuple>
 
@@ -27,7 +29,9 @@ constexpr GLint kPaletteUnit = 2; // 0: base colour, 1: the mesh pass's surface 
 // Four bones a vertex, weights as normalised bytes; the blended skin matrix stays three rows (a 4x3), and
 // the normal goes through its cofactor, right for stretched bones too. A model whose every vertex follows
 // one bone whole (low-poly parts, rotors) gets the RIGID build, a quarter of the fetches. Fog is worked
-// out per vertex: on a software renderer the pixels are the cost.
+// out per vertex: on a software renderer the pixels are the cost. FACE_NORMALS models (face_vertices.h)
+// bend as one piece and show one colour a face, so the face's colour, sun and ambient are worked out
+// here, once, for its last vertex; the same sums the pixels would do, so they come out the same.
 const std::string kSkinnedVertex = R"(
 layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec3 a_normal;
@@ -41,12 +45,27 @@ uniform int u_stride; // texels an instance
 uniform vec4 u_tint;
 uniform vec3 u_cameraPosition;
 uniform vec4 u_fog; // mode (0 none, 1 linear, 2 exponential, 3 squared), density, start, end
+#ifdef FACE_NORMALS
+uniform vec3 u_sunDirection;
+uniform vec3 u_sunColor;
+uniform vec3 u_ambient;
+uniform float u_emission;
+uniform sampler2D u_baseColor;
+flat out vec3 v_light;
+#endif
+#if !defined(FACE_NORMALS) || defined(POINT_LIGHTS)
 out vec3 v_position;
-#ifndef FLAT_NORMALS
+#endif
+#ifndef PIXEL_NORMALS
+#ifdef FACE_NORMALS
+flat
+#endif
 out vec3 v_normal;
 #endif
 flat out vec4 v_color;
+#ifndef FACE_NORMALS
 out vec2 v_uv;
+#endif
 out float v_fog;
 flat out float v_flash;
 vec4 texel(int i) {
@@ -74,14 +93,29 @@ void main() {
 #endif
     vec4 position = vec4(a_position, 1.0);
     vec3 p = vec3(dot(r0, position), dot(r1, position), dot(r2, position));
-#ifndef FLAT_NORMALS
+#ifndef PIXEL_NORMALS
     vec3 m0 = vec3(r0.x, r1.x, r2.x), m1 = vec3(r0.y, r1.y, r2.y), m2 = vec3(r0.z, r1.z, r2.z);
     v_normal = mat3(cross(m1, m2), cross(m2, m0), cross(m0, m1)) * a_normal;
 #endif
-    v_position = p;
     v_color = u_tint * texel(base);
     v_flash = clamp(texel(base + 1).x, 0.0, 1.0);
+#ifdef FACE_NORMALS
+    // A face's plane keeps one side to the camera, so its last corner tells for all of it.
+    v_normal = normalize(v_normal);
+    if (dot(v_normal, u_cameraPosition - p) < 0.0) v_normal = -v_normal;
+    v_color *= textureLod(u_baseColor, a_uv, 0.0);
+    v_light = u_ambient + u_sunColor * max(dot(v_normal, -u_sunDirection), 0.0);
+#ifndef POINT_LIGHTS
+    vec3 color = mix(v_color.rgb * v_light, v_color.rgb, u_emission);
+    v_color.rgb = mix(color, vec3(1.0), v_flash);
+#endif
+#endif
+#if !defined(FACE_NORMALS) || defined(POINT_LIGHTS)
+    v_position = p;
+#endif
+#ifndef FACE_NORMALS
     v_uv = a_uv;
+#endif
     v_fog = fogAmount(length(u_cameraPosition - p));
     gl_Position = u_viewProjection * vec4(p, 1.0);
 }
@@ -93,12 +127,22 @@ void main() {
 // frames that have some: a software renderer pays for a loop's first round even when it breaks at once.
 const char* const kSkinnedFragment = R"(
 precision highp float;
+#if !defined(FACE_NORMALS) || defined(POINT_LIGHTS)
 in vec3 v_position;
-#ifndef FLAT_NORMALS
+#endif
+#ifndef PIXEL_NORMALS
+#ifdef FACE_NORMALS
+flat
+#endif
 in vec3 v_normal;
 #endif
+#ifdef FACE_NORMALS
+flat in vec3 v_light;
+#endif
 flat in vec4 v_color;
+#ifndef FACE_NORMALS
 in vec2 v_uv;
+#endif
 in float v_fog;
 flat in float v_flash;
 uniform vec3 u_cameraPosition;
@@ -113,15 +157,25 @@ uniform float u_emission;
 uniform sampler2D u_baseColor;
 out vec4 o_color;
 void main() {
+#if defined(FACE_NORMALS) && !defined(POINT_LIGHTS)
+    // Lit whole in the vertex shader: only the fog is left.
+    o_color = vec4(mix(v_color.rgb, u_fogColor, v_fog), v_color.a);
+#else
+#ifdef FACE_NORMALS
+    vec4 albedo = v_color;
+    vec3 n = v_normal;
+    vec3 light = v_light;
+#else
     // No mipmaps: level 0 is what a plain lookup reads too, without working out a level per pixel.
     vec4 albedo = v_color * textureLod(u_baseColor, v_uv, 0.0);
-#ifdef FLAT_NORMALS
+#ifdef PIXEL_NORMALS
     vec3 n = normalize(cross(dFdx(v_position), dFdy(v_position)));
     if (dot(n, u_cameraPosition - v_position) < 0.0) n = -n;
 #else
     vec3 n = normalize(v_normal);
 #endif
     vec3 light = u_ambient + u_sunColor * max(dot(n, -u_sunDirection), 0.0);
+#endif
 #ifdef POINT_LIGHTS
     for (int i = 0; i < 4; ++i) {
         if (i >= u_pointCount) break;
@@ -134,6 +188,7 @@ void main() {
     vec3 color = mix(albedo.rgb * light, albedo.rgb, u_emission);
     color = mix(color, vec3(1.0), v_flash);
     o_color = vec4(mix(color, u_fogColor, v_fog), albedo.a);
+#endif
 }
 )";
 
@@ -172,8 +227,10 @@ constexpr std::size_t kKeyedPrimitives = 4; // material looks a sort key holds, 
 
 bool ModelPass::build(std::string& error) {
     for (std::size_t v = 0; v < m_programs.size(); ++v) {
+        const std::size_t normals = v & kNormalKinds;
         const std::string defines =
-            std::string("#version 300 es\n") + (v & kFlat ? "#define FLAT_NORMALS 1\n" : "") +
+            std::string("#version 300 es\n") + (normals == kPixelNormals ? "#define PIXEL_NORMALS 1\n" : "") +
+            (normals == kFaceNormals ? "#define FACE_NORMALS 1\n" : "") +
             (v & kRigid ? "#define RIGID 1\n" : "") + (v & kPointLights ? "#define POINT_LIGHTS 1\n" : "");
         const std::string vertex = defines + kSkinnedVertex;
         const std::string fragment = defines + kSkinnedFragment;
@@ -219,13 +276,16 @@ std::array<GLuint, ModelPass::kPrograms> ModelPass::programs() const {
 const ModelPass::GpuModel& ModelPass::upload(const Model& model) {
     if (const auto it = m_models.find(&model); it != m_models.end()) return it->second;
     GpuModel& g = m_models[&model];
+    const std::optional<FaceVertices> faces = model.flatShaded ? faceVertices(model) : std::nullopt;
+    const std::span<const ModelVertex> vertices = faces ? faces->vertices : model.vertices;
+    const std::span<const std::uint32_t> indices = faces ? faces->indices : model.indices;
     g.vertexArray = GlVertexArray::create();
     g.vertices = GlBuffer::create();
     g.indices = GlBuffer::create();
     glBindVertexArray(g.vertexArray.id());
     glBindBuffer(GL_ARRAY_BUFFER, g.vertices.id());
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(model.vertices.size() * sizeof(ModelVertex)),
-                 model.vertices.data(), GL_STATIC_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size_bytes()), vertices.data(),
+                 GL_STATIC_DRAW);
     const auto at = [](std::size_t offset) { return reinterpret_cast<const void*>(offset); };
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(ModelVertex), at(offsetof(ModelVertex, position)));
@@ -239,13 +299,13 @@ const ModelPass::GpuModel& ModelPass::upload(const Model& model) {
     glVertexAttribPointer(4, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(ModelVertex),
                           at(offsetof(ModelVertex, weights)));
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.indices.id());
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
-                 static_cast<GLsizeiptr>(model.indices.size() * sizeof(std::uint32_t)), model.indices.data(),
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size_bytes()), indices.data(),
                  GL_STATIC_DRAW);
     glBindVertexArray(0);
     const bool rigid = std::all_of(model.vertices.begin(), model.vertices.end(),
                                    [](const ModelVertex& v) { return v.weights[0] == 255; });
-    g.program = (rigid ? kRigid : 0) | (model.flatShaded ? kFlat : 0);
+    const std::size_t normals = faces ? kFaceNormals : model.flatShaded ? kPixelNormals : kFileNormals;
+    g.program = (rigid ? kRigid : 0) | normals;
     for (const ModelImage& image : model.images) {
         GlTexture& t = g.textures.emplace_back(GlTexture::create());
         glBindTexture(GL_TEXTURE_2D, t.id());

@@ -24,8 +24,9 @@ public:
     // Needs a current GL ES 3 context; false with `error` set when a shader does not build.
     bool build(std::string& error);
     // The builds that light with the renderer's scene uniforms: skins blending four bones or models whose
-    // vertices each follow one bone, each with the file's normals or drawn flat, with point lights or not.
-    static constexpr std::size_t kPrograms = 8;
+    // vertices each follow one bone, each with the file's normals, flat faces lit per pixel or flat faces
+    // lit once each (face_vertices.h), with point lights or not.
+    static constexpr std::size_t kPrograms = 12;
     std::array<GLuint, kPrograms> programs() const;
     // Where a frame with more instances than the palette texture holds is reported (once).
     void setLog(Log* log) { m_log = log; }
@@ -47,14 +48,15 @@ private:
         GlBuffer vertices;
         GlBuffer indices;
         std::vector<GlTexture> textures; // per model image
-        std::size_t program = 0;         // kRigid when every vertex follows one bone whole, plus kFlat
+        std::size_t program = 0;         // kRigid when every vertex follows one bone whole, plus its normals
     };
     struct Program {
         GlProgram program;
         GLint viewProjection = -1, palette = -1, first = -1, stride = -1, tint = -1, emission = -1,
               water = -1, texture = -1;
     };
-    static constexpr std::size_t kRigid = 1, kFlat = 2, kPointLights = 4;
+    static constexpr std::size_t kRigid = 1, kPointLights = 2;
+    static constexpr std::size_t kFileNormals = 0, kPixelNormals = 4, kFaceNormals = 8, kNormalKinds = 12;
     struct Instance {
         const ModelDraw* draw = nullptr;
         std::uint64_t looks = 0;  // the material looks of its first primitives, 16 bits each

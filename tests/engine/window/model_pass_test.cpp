@@ -1,6 +1,7 @@
 // The window renderer's instanced model pass, under a real display: characters sharing a model cost one
 // draw between them yet each stands posed at its own place with its own colour and flash, see-through
-// ones and other models draw apart, and those outside the view are left out.
+// ones and other models draw apart, and those outside the view are left out. Flat faces lit once each
+// look as when every pixel lights itself.
 #include "engine/animation/animator.h"
 #include "engine/animation/register.h"
 #include "engine/core/world.h"
@@ -18,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <memory>
@@ -138,6 +140,39 @@ TEST_F(ModelPassTest, EachInstanceKeepsItsOwnColourAndFlash) {
     const auto c = at(faded + chest);
     EXPECT_TRUE(lit(c));
     EXPECT_LT(c[0] + c[1] + c[2], a[0] + a[1] + a[2]) << "half see-through over black is darker";
+}
+
+// The same soldiers drawn from the model and from a copy with one picture coordinate nudged inside its
+// texel: the copy's faces no longer all show one colour, so its pixels light themselves.
+TEST_F(ModelPassTest, FacesLitOnceLookAsWhenEachPixelLightsItself) {
+    character("soldier", {-1.f, 0.f, 0.f});
+    character("soldier", {0.f, 0.f, 0.f}).flash = 0.4f;
+    character("soldier", {1.f, 0.f, 0.f}).color = Color{0.9f, 0.5f, 0.3f, 1.f};
+    Entity lamp = world->createEntity("Lamp");
+    lamp.transform().setPosition({0.5f, 1.5f, -1.5f});
+    Light& light = lamp.addComponent<Light>();
+    light.color = Color{1.f, 0.6f, 0.2f, 1.f};
+    light.range = 4.f;
+    for (const bool pointLight : {false, true}) {
+        lamp.setActive(pointLight);
+        draw();
+        ASSERT_EQ(view.models.size(), 3u);
+        const std::vector<std::uint8_t> once = pixels;
+        Model nudged = *view.models[0].model;
+        nudged.vertices[nudged.indices[0]].uv.x += 1e-6f;
+        for (ModelDraw& d : view.models)
+            d.model = &nudged;
+        renderer->render(view, kWidth, kHeight, 0.f);
+        PixelSize size;
+        window->readPixels(pixels, size);
+        int covered = 0, worst = 0;
+        for (std::size_t i = 0; i < pixels.size(); ++i) {
+            covered += i % 4 == 0 && once[i] + once[i + 1] + once[i + 2] > 0;
+            worst = std::max(worst, std::abs(pixels[i] - once[i]));
+        }
+        EXPECT_GT(covered, 2000) << "the soldiers cover too little to tell";
+        EXPECT_LE(worst, 2) << (pointLight ? "with" : "without") << " a point light";
+    }
 }
 
 } // namespace
