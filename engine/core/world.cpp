@@ -239,7 +239,7 @@ bool World::alive(EntityId id) const {
     return record(id) != nullptr;
 }
 
-Entity World::createEntity(std::string name, Entity parent) {
+Entity World::createEntity(std::string_view name, Entity parent) {
     std::uint32_t index;
     if (!m_freeEntities.empty()) {
         index = m_freeEntities.back();
@@ -697,16 +697,26 @@ void unstage(World& world, EntityId id) {
 } // namespace
 
 void World::commitStaged(const std::vector<Entity>& roots) {
-    std::vector<Behaviour*> on;
-    on.reserve(16); // a template's components, in one allocation rather than one per doubling
+    const auto level = static_cast<std::size_t>(m_commitDepth) * 2;
+    while (m_commitLists.size() < level + 2)
+        m_commitLists.emplace_back(); // a deque: the outer levels' lists stay where they are
+    struct Depth {
+        int& depth;
+        explicit Depth(int& d) : depth(++d) {}
+        ~Depth() { --depth; }
+    } depth(m_commitDepth);
+    std::vector<Behaviour*>& on = m_commitLists[level];
+    std::vector<Behaviour*>& off = m_commitLists[level + 1];
+    on.clear();
     for (const Entity& root : roots)
         unstage(*this, root.id()); // walked in place: a spawn of one template lists nothing here
 
     for (const Entity& root : roots) {
-        std::vector<Behaviour*> off;
+        off.clear();
         refreshActive(root.id(), on, off);
     }
     activationBatch(on);
+    on.clear();
 }
 
 void World::discardStaged(const std::vector<Entity>& roots) {

@@ -28,6 +28,7 @@
 #include "engine/time/scheduler.h"
 #include "engine/time/time.h"
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -80,7 +81,7 @@ public:
     const std::vector<System*>& systems() const { return m_systems; }
 
     // --- entities --------------------------------------------------------------------------------
-    Entity createEntity(std::string name, Entity parent = {});
+    Entity createEntity(std::string_view name, Entity parent = {});
     // Marks for removal at the end of this frame, or `delay` seconds of game time from now; the
     // earliest request wins. Children go with their parent. The sweep first runs the removal steps
     // (onDisable, onRemove) of everything due, then destroys it all; while an entity's removal is under
@@ -246,6 +247,10 @@ private:
     };
     std::vector<KeptHandle> m_keptHandles;
     int m_staging = 0;
+    // A commit's lists of components turned on and off, one pair per nesting level (the hooks of a
+    // commit may spawn and commit again), kept so a warm spawn allocates none of them.
+    std::deque<std::vector<Behaviour*>> m_commitLists;
+    int m_commitDepth = 0;
     CallObserver m_callObserver;
 };
 
