@@ -142,6 +142,11 @@ public:
 
     // Internal, for Entity / Transform / Behaviour.
     struct EntityRecord {
+        // Moved, never copied, when the slots grow: a copy would drop the storage its name and lists
+        // keep for the next entity in the slot (the math types' moves are not noexcept on their own).
+        EntityRecord() = default;
+        EntityRecord(EntityRecord&&) noexcept = default;
+        EntityRecord& operator=(EntityRecord&&) noexcept = default;
         std::string name;
         std::string tag = "Untagged";
         std::uint32_t generation = 0;
@@ -247,10 +252,16 @@ private:
     };
     std::vector<KeptHandle> m_keptHandles;
     int m_staging = 0;
-    // A commit's lists of components turned on and off, one pair per nesting level (the hooks of a
-    // commit may spawn and commit again), kept so a warm spawn allocates none of them.
-    std::deque<std::vector<Behaviour*>> m_commitLists;
-    int m_commitDepth = 0;
+    // Lists of components turned on and off by a change of activity, one pair per nesting level (the
+    // hooks a change runs may spawn, commit or change activity again), kept so that once warm a spawn
+    // or a muzzle flash shown and hidden allocates none of them. A deque: outer levels stay in place.
+    struct ActivationLists {
+        std::vector<Behaviour*> on, off;
+    };
+    template <class F>
+    void withActivationLists(F&& use);
+    std::deque<ActivationLists> m_activationLists;
+    std::size_t m_activationDepth = 0;
     CallObserver m_callObserver;
 };
 

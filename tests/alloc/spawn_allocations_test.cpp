@@ -4,12 +4,14 @@
 #include "support/game_world.h"
 
 #include "engine/core/world.h"
+#include "engine/render/particle_system.h"
 #include "engine/scene/scene_manager.h"
 
 #include <gtest/gtest.h>
 
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -62,5 +64,54 @@ TEST_P(WarmSpawn, SpawnAndRemoveOfAWarmTemplateAllocateNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Templates, WarmSpawn, ::testing::ValuesIn(kCases),
                          [](const auto& param) { return std::string(param.param.templ); });
+
+// Several copies alive at once, of every case in turn, so slots change roles (a round's slot becomes
+// an explosion's root with seven children) and the entity slots grow while warming up.
+TEST(WarmSpawn, CopiesOfEveryTemplateAliveTogetherReuseEachOthersSlots) {
+    test::GameWorld game;
+    engine::World& w = game.world();
+    w.frames(3);
+    std::vector<engine::Entity> alive;
+    alive.reserve(64);
+    const auto round = [&] {
+        for (const SpawnCase& c : kCases)
+            for (int i = 0; i < 3; ++i)
+                alive.push_back(w.scenes().spawn(engine::TemplateRef{c.templ}, engine::Vec3(0.f, 600.f, 0.f),
+                                                 engine::Quat(1.f, 0.f, 0.f, 0.f)));
+        w.frame(kFrameNs);
+        for (std::size_t i = alive.size(); i-- > 0;) // the last spawned freed first, unlike their order
+            w.remove(alive[i]);
+        alive.clear();
+        w.frames(300); // what they left behind (debris, effects on their timers) is gone too
+    };
+    for (int i = 0; i < 5; ++i)
+        round();
+    const std::uint64_t before = bench::allocationCount();
+    for (int i = 0; i < 5; ++i)
+        round();
+    EXPECT_EQ(bench::allocationCount() - before, 0u);
+}
+
+// A muzzle flash shown and hidden: turning a live tree off and on lists its components each time.
+TEST(WarmActivity, TurningATreeOffAndOnAllocatesNothing) {
+    test::GameWorld game;
+    engine::World& w = game.world();
+    const engine::Entity e = w.createEntity("Gun");
+    const engine::Entity flash = w.createEntity("Flash", e);
+    e.addComponent<engine::ParticleSystem>();
+    flash.addComponent<engine::ParticleSystem>();
+    w.frames(3);
+    const auto toggle = [&] {
+        e.setActive(false);
+        w.frame(kFrameNs);
+        e.setActive(true);
+        w.frame(kFrameNs);
+    };
+    toggle(); // warm-up
+    const std::uint64_t before = bench::allocationCount();
+    for (int i = 0; i < 5; ++i)
+        toggle();
+    EXPECT_EQ(bench::allocationCount() - before, 0u);
+}
 
 } // namespace
