@@ -223,14 +223,39 @@ void World::setComponentEnabled(Behaviour& c, bool enabled) {
 
 // --- entities -------------------------------------------------------------------------------------
 
-Entity World::createEntity(std::string name, Entity parent) {
+namespace {
+// Room a new entity slot starts with, so a spawned copy reusing it ("bullet_enemy(Clone)", its
+// components, an explosion's seven children) fits without growing it; a slot keeps what it grew to.
+constexpr std::size_t kSlotNameRoom = 32;
+constexpr std::size_t kSlotComponentRoom = 8;
+constexpr std::size_t kSlotChildRoom = 8;
+
+void reserveSlot(World::EntityRecord& r) {
+    r.name.reserve(kSlotNameRoom);
+    r.components.reserve(kSlotComponentRoom);
+    r.children.reserve(kSlotChildRoom);
+}
+} // namespace
+
+template <class F>
+void World::withActivationLists(F&& use) {
+    const std::size_t level = m_activationDepth++;
+    if (m_activationLists.size() == level) m_activationLists.emplace_back();
+    ActivationLists& lists = m_activationLists[level];
+    lists.on.clear();
+    lists.off.clear();
+    use(lists.on, lists.off);
+    --m_activationDepth;
+}
+
+Entity World::createEntity(std::string_view name, Entity parent) {
     std::uint32_t index;
     if (!m_freeEntities.empty()) {
         index = m_freeEntities.back();
         m_freeEntities.pop_back();
     } else {
         index = static_cast<std::uint32_t>(m_entities.size());
-        m_entities.emplace_back();
+        reserveSlot(m_entities.emplace_back());
     }
     EntityRecord& r = m_entities[index];
     // A fresh record, but the old one's name, tag and lists keep their storage: spawning copies of a
@@ -290,10 +315,11 @@ Behaviour* World::addComponent(Entity entity, const ClassInfo& info) {
                             pathOf(entity), info.name));
         return c;
     }
-    if (!r->staged && r->activeInHierarchy) {
-        std::vector<Behaviour*> one{c};
-        activationBatch(one);
-    }
+    if (!r->staged && r->activeInHierarchy)
+        withActivationLists([&](std::vector<Behaviour*>& on, std::vector<Behaviour*>&) {
+            on.push_back(c);
+            activationBatch(on);
+        });
     return c;
 }
 
@@ -327,11 +353,11 @@ void World::setActive(EntityId id, bool active) {
     EntityRecord* r = record(id);
     if (!r || r->activeSelf == active) return;
     r->activeSelf = active;
-    std::vector<Behaviour*> on;
-    std::vector<Behaviour*> off;
-    refreshActive(id, on, off);
-    if (!off.empty()) deactivationBatch(off);
-    if (!on.empty()) activationBatch(on);
+    withActivationLists([&](std::vector<Behaviour*>& on, std::vector<Behaviour*>& off) {
+        refreshActive(id, on, off);
+        if (!off.empty()) deactivationBatch(off);
+        if (!on.empty()) activationBatch(on);
+    });
 }
 
 void World::detachFromParent(EntityId id) {
@@ -373,11 +399,11 @@ void World::setParent(EntityId child, EntityId parent, bool keepWorld) {
         const Vec3 parentScale = newParent ? newParent.transform().lossyScale() : Vec3(1.f);
         moved.setLocalScale(scale / glm::max(parentScale, Vec3(1e-6f)));
     }
-    std::vector<Behaviour*> on;
-    std::vector<Behaviour*> off;
-    refreshActive(child, on, off);
-    if (!off.empty()) deactivationBatch(off);
-    if (!on.empty()) activationBatch(on);
+    withActivationLists([&](std::vector<Behaviour*>& on, std::vector<Behaviour*>& off) {
+        refreshActive(child, on, off);
+        if (!off.empty()) deactivationBatch(off);
+        if (!on.empty()) activationBatch(on);
+    });
 }
 
 void World::keepAcrossScenes(Entity entity) {
@@ -681,16 +707,15 @@ void unstage(World& world, EntityId id) {
 } // namespace
 
 void World::commitStaged(const std::vector<Entity>& roots) {
-    std::vector<Behaviour*> on;
-    on.reserve(16); // a template's components, in one allocation rather than one per doubling
     for (const Entity& root : roots)
         unstage(*this, root.id()); // walked in place: a spawn of one template lists nothing here
-
-    for (const Entity& root : roots) {
-        std::vector<Behaviour*> off;
-        refreshActive(root.id(), on, off);
-    }
-    activationBatch(on);
+    withActivationLists([&](std::vector<Behaviour*>& on, std::vector<Behaviour*>& off) {
+        for (const Entity& root : roots) {
+            off.clear();
+            refreshActive(root.id(), on, off);
+        }
+        activationBatch(on);
+    });
 }
 
 void World::discardStaged(const std::vector<Entity>& roots) {

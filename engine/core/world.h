@@ -28,6 +28,7 @@
 #include "engine/time/scheduler.h"
 #include "engine/time/time.h"
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -80,7 +81,7 @@ public:
     const std::vector<System*>& systems() const { return m_systems; }
 
     // --- entities --------------------------------------------------------------------------------
-    Entity createEntity(std::string name, Entity parent = {});
+    Entity createEntity(std::string_view name, Entity parent = {});
     // Marks for removal at the end of this frame, or `delay` seconds of game time from now; the
     // earliest request wins. Children go with their parent. The sweep first runs the removal steps
     // (onDisable, onRemove) of everything due, then destroys it all; while an entity's removal is under
@@ -141,6 +142,11 @@ public:
 
     // Internal, for Entity / Transform / Behaviour.
     struct EntityRecord {
+        // Moved, never copied, when the slots grow: a copy would drop the storage its name and lists
+        // keep for the next entity in the slot (the math types' moves are not noexcept on their own).
+        EntityRecord() = default;
+        EntityRecord(EntityRecord&&) noexcept = default;
+        EntityRecord& operator=(EntityRecord&&) noexcept = default;
         std::string name;
         std::string tag = "Untagged";
         std::uint32_t generation = 0;
@@ -246,6 +252,16 @@ private:
     };
     std::vector<KeptHandle> m_keptHandles;
     int m_staging = 0;
+    // Lists of components turned on and off by a change of activity, one pair per nesting level (the
+    // hooks a change runs may spawn, commit or change activity again), kept so that once warm a spawn
+    // or a muzzle flash shown and hidden allocates none of them. A deque: outer levels stay in place.
+    struct ActivationLists {
+        std::vector<Behaviour*> on, off;
+    };
+    template <class F>
+    void withActivationLists(F&& use);
+    std::deque<ActivationLists> m_activationLists;
+    std::size_t m_activationDepth = 0;
     CallObserver m_callObserver;
 };
 

@@ -11,6 +11,7 @@
 #include "engine/reflect/asset_ref.h"
 #include "engine/reflect/class_info.h"
 #include "engine/reflect/read_context.h"
+#include "engine/reflect/small_list.h"
 
 #include <nlohmann/json.hpp>
 
@@ -130,7 +131,7 @@ struct Codec<std::string> {
             return;
         }
         if (!j.is_string()) return ctx.error(fmt::format("expected text, got {}", jsonTypeName(j)));
-        v = j.get<std::string>();
+        v = j.get_ref<const std::string&>();
     }
     static Json write(const std::string& v) { return v; }
 };
@@ -198,7 +199,7 @@ struct Codec<E> {
         const auto names = enumNames(E{});
         if (j.is_string()) {
             for (std::size_t i = 0; i < names.size(); ++i)
-                if (names[i] == j.get<std::string>()) {
+                if (names[i] == j.get_ref<const std::string&>()) {
                     v = static_cast<E>(i);
                     return;
                 }
@@ -220,7 +221,7 @@ struct Codec<Entity> {
             return;
         }
         if (!j.is_string()) return ctx.error(fmt::format("expected entity path, got {}", jsonTypeName(j)));
-        v = ctx.findEntity ? ctx.findEntity(j.get<std::string>()) : Entity{};
+        v = ctx.findEntity ? ctx.findEntity(j.get_ref<const std::string&>()) : Entity{};
         if (!v) ctx.error(fmt::format("no entity at \"{}\"", j.get<std::string>()));
     }
     static Json write(const Entity& v) { return v ? Json(entityPathOf(v)) : Json(nullptr); }
@@ -260,7 +261,7 @@ struct Codec<TemplateRef> {
     static void read(const Json& j, TemplateRef& v, ReadContext& ctx) {
         if (j.is_null()) return;
         if (!j.is_string()) return ctx.error(fmt::format("expected template name, got {}", jsonTypeName(j)));
-        v.name = j.get<std::string>();
+        v.name = j.get_ref<const std::string&>();
         if (ctx.hasTemplate && !ctx.hasTemplate(v.name))
             ctx.error(fmt::format("no template named \"{}\"", v.name));
     }
@@ -274,7 +275,7 @@ struct Codec<AssetRef<K>> {
         if (j.is_null()) return;
         if (!j.is_string())
             return ctx.error(fmt::format("expected {} name, got {}", assetKindName(K), jsonTypeName(j)));
-        v.name = j.get<std::string>();
+        v.name = j.get_ref<const std::string&>();
         if (ctx.hasAsset && !ctx.hasAsset(K, v.name))
             ctx.error(fmt::format("no {} named \"{}\"", assetKindName(K), v.name));
     }
@@ -287,7 +288,7 @@ struct Codec<Address> {
     static void read(const Json& j, Address& v, ReadContext& ctx) {
         if (j.is_null()) return;
         if (j.is_string()) {
-            v.url = j.get<std::string>();
+            v.url = j.get_ref<const std::string&>();
             if (!v.url.empty() && !isOpenableAddress(v.url)) {
                 ctx.error(refusedAddressMessage(v.url));
                 v.url.clear();
@@ -319,6 +320,31 @@ struct Codec<std::vector<V>> {
         }
     }
     static Json write(const std::vector<V>& v) {
+        Json out = Json::array();
+        for (const V& e : v)
+            out.push_back(Codec<V>::write(e));
+        return out;
+    }
+};
+
+// A list longer than the field holds is refused whole, the field left at its default.
+template <class V, std::size_t N>
+struct Codec<SmallList<V, N>> {
+    static std::string typeName() { return fmt::format("list of at most {} {}", N, Codec<V>::typeName()); }
+    static void read(const Json& j, SmallList<V, N>& v, ReadContext& ctx) {
+        if (!j.is_array()) return ctx.error(fmt::format("expected list, got {}", jsonTypeName(j)));
+        if (j.size() > N)
+            return ctx.error(fmt::format("{} values, but this list holds at most {}", j.size(), N));
+        v.clear();
+        for (std::size_t i = 0; i < j.size(); ++i) {
+            V value{};
+            ctx.pushIndex(i);
+            Codec<V>::read(j[i], value, ctx);
+            ctx.popField();
+            v.push_back(std::move(value));
+        }
+    }
+    static Json write(const SmallList<V, N>& v) {
         Json out = Json::array();
         for (const V& e : v)
             out.push_back(Codec<V>::write(e));

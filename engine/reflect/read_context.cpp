@@ -79,6 +79,15 @@ std::string_view assetKindName(AssetKind kind) {
     return "asset";
 }
 
+void ReadContext::restart(std::string_view fileName, std::vector<DataError>* errorList) {
+    file.assign(fileName);
+    entityPath.clear();
+    errors = errorList;
+    m_path.clear();
+    m_marks.clear();
+    m_errorCount = 0;
+}
+
 void ReadContext::error(std::string message) {
     ++m_errorCount;
     if (errors) errors->push_back({file, entityPath, fieldPath(), std::move(message)});

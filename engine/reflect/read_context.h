@@ -42,6 +42,8 @@ public:
     // A model of the content, loaded; null when there is none or it does not load.
     std::function<const Model*(std::string_view name)> findModel;
 
+    // Starts another read, keeping the buffers' storage from the last one.
+    void restart(std::string_view fileName, std::vector<DataError>* errorList);
     void error(std::string message);
     // Field names nest as "Levels[2].SpawnPoint".
     void pushField(std::string_view name);

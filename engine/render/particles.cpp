@@ -1,12 +1,61 @@
 #include "engine/render/particles.h"
 
 #include <cmath>
+#include <utility>
 
 namespace engine {
 
+namespace {
+// Buffers of emitters that are gone, for the next ones; bounded so a burst of effects leaves no hoard.
+constexpr std::size_t kMaxSpareBuffers = 256;
+
+std::vector<std::vector<Particle>>& spareBuffers() {
+    // Never destroyed: an emitter outliving the program's statics still hands its buffer back safely.
+    static auto* spares = [] {
+        auto* list = new std::vector<std::vector<Particle>>();
+        list->reserve(kMaxSpareBuffers);
+        return list;
+    }();
+    return *spares;
+}
+
+void giveBack(std::vector<Particle>& buffer) {
+    if (buffer.capacity() == 0) return;
+    auto& spares = spareBuffers();
+    if (spares.size() < kMaxSpareBuffers) {
+        buffer.clear();
+        spares.push_back(std::move(buffer));
+    }
+    buffer = {};
+}
+} // namespace
+
+Particles::~Particles() {
+    giveBack(m_live);
+}
+
 void Particles::setCapacity(std::size_t capacity) {
     m_capacity = capacity;
-    m_live.reserve(capacity);
+    if (m_live.capacity() < capacity) {
+        // The smallest spare that holds them all, else a new one.
+        auto& spares = spareBuffers();
+        std::size_t best = spares.size();
+        for (std::size_t i = 0; i < spares.size(); ++i)
+            if (spares[i].capacity() >= capacity &&
+                (best == spares.size() || spares[i].capacity() < spares[best].capacity()))
+                best = i;
+        std::vector<Particle> buffer;
+        if (best < spares.size()) {
+            std::swap(spares[best], spares.back());
+            buffer = std::move(spares.back());
+            spares.pop_back();
+        } else {
+            buffer.reserve(capacity);
+        }
+        buffer.assign(m_live.begin(), m_live.end());
+        giveBack(m_live);
+        m_live = std::move(buffer);
+    }
     if (m_live.size() > capacity) m_live.resize(capacity);
 }
 

@@ -1,5 +1,6 @@
 // The live particles of one emitter, simulated headless in world space: a fixed-capacity list that is
-// reused frame to frame. The renderer draws them as billboards.
+// reused frame to frame, and handed to the next emitter when this one goes (a spawned effect's buffer
+// then costs no allocation once one of its size has been freed). The renderer draws them as billboards.
 #pragma once
 
 #include "engine/math/math.h"
@@ -20,6 +21,11 @@ struct Particle {
 
 class Particles {
 public:
+    Particles() = default;
+    Particles(const Particles&) = default;
+    Particles& operator=(const Particles&) = default;
+    ~Particles();
+
     void setCapacity(std::size_t capacity);
     // False when full: the particle is dropped, as a real emitter's cap does.
     bool add(const Particle& p);

@@ -162,9 +162,14 @@ Entity SceneManager::spawnAt(const TemplateRef& templ, const Vec3* position, con
         explicit Depth(int& d) : depth(++d) {}
         ~Depth() { --depth; }
     } depth(m_spawnDepth);
+    const auto level = static_cast<std::size_t>(m_spawnDepth - 1);
+    while (m_spawnScratch.size() <= level)
+        m_spawnScratch.push_back(std::make_unique<SpawnScratch>(m_world));
+    SpawnScratch& scratch = *m_spawnScratch[level];
+    scratch.reader.setContent(m_content);
     std::vector<DataError> errors;
-    SceneReader reader(m_world, m_content);
-    StagedTree staged = reader.readTree(entry->root, entry->file, errors, parent);
+    StagedTree& staged = scratch.tree;
+    scratch.reader.readTree(entry->root, entry->file, errors, parent, staged);
     if (!staged.ok || staged.roots.empty()) {
         reportErrors(errors);
         return {};

@@ -79,9 +79,17 @@ private:
     void reportErrors(const std::vector<DataError>& errors);
     Entity spawnAt(const TemplateRef& templ, const Vec3* position, const Quat* rotation, Entity parent);
 
+    // A spawn's reader and tree, one per nesting level, kept so a warm spawn reuses their storage.
+    struct SpawnScratch {
+        explicit SpawnScratch(World& world) : reader(world, nullptr) {}
+        SceneReader reader;
+        StagedTree tree;
+    };
+
     World& m_world;
     const Content* m_content = nullptr;
     int m_spawnDepth = 0; // spawns inside the hooks of a spawn
+    std::vector<std::unique_ptr<SpawnScratch>> m_spawnScratch;
     int m_activeIndex = -1;
     std::optional<int> m_pending;
     std::shared_ptr<SceneLoad> m_async;

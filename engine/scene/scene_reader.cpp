@@ -8,6 +8,9 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <iterator>
+
 namespace engine {
 
 namespace {
@@ -21,6 +24,16 @@ bool knownEntityKey(std::string_view key) {
 }
 } // namespace
 
+SceneReader::SceneReader(World& world, const Content* content) : m_world(world), m_content(content) {
+    m_ctx.findEntity = [this](std::string_view path) { return findPath(path); };
+    m_ctx.hasTemplate = [this](std::string_view name) { return !m_content || m_content->findTemplate(name); };
+    m_ctx.hasAsset = [this](AssetKind kind, std::string_view name) {
+        return !m_content || m_content->findAsset(kind, name);
+    };
+    m_ctx.setting = [this](std::string_view name) { return m_content ? m_content->setting(name) : nullptr; };
+    m_ctx.findModel = [this](std::string_view name) { return m_content ? m_content->model(name) : nullptr; };
+}
+
 StagedTree SceneReader::readScene(const nlohmann::json& scene, const std::string& file,
                                   std::vector<DataError>& errors) {
     if (!scene.is_object() || !scene.contains("entities") || !scene["entities"].is_array()) {
@@ -30,49 +43,70 @@ StagedTree SceneReader::readScene(const nlohmann::json& scene, const std::string
     std::vector<const nlohmann::json*> roots;
     for (const auto& e : scene["entities"])
         roots.push_back(&e);
-    return finish(std::move(roots), file, errors, {});
+    StagedTree tree;
+    finish(roots, file, errors, {}, tree);
+    return tree;
 }
 
 StagedTree SceneReader::readTree(const nlohmann::json& root, const std::string& file,
                                  std::vector<DataError>& errors, Entity parent) {
-    return finish({&root}, file, errors, parent);
+    StagedTree tree;
+    readTree(root, file, errors, parent, tree);
+    return tree;
 }
 
-StagedTree SceneReader::finish(std::vector<const nlohmann::json*> roots, const std::string& file,
-                               std::vector<DataError>& errors, Entity parent) {
-    const std::size_t errorsBefore = errors.size();
-    ReadContext ctx;
-    ctx.file = file;
-    ctx.errors = &errors;
-    ctx.findEntity = [this](std::string_view path) {
-        const auto it = m_paths.find(path);
-        return it == m_paths.end() ? Entity{} : it->second;
-    };
-    ctx.hasTemplate = [this](std::string_view name) { return !m_content || m_content->findTemplate(name); };
-    ctx.hasAsset = [this](AssetKind kind, std::string_view name) {
-        return !m_content || m_content->findAsset(kind, name);
-    };
-    ctx.setting = [this](std::string_view name) { return m_content ? m_content->setting(name) : nullptr; };
-    ctx.findModel = [this](std::string_view name) { return m_content ? m_content->model(name) : nullptr; };
+void SceneReader::readTree(const nlohmann::json& root, const std::string& file,
+                           std::vector<DataError>& errors, Entity parent, StagedTree& tree) {
+    const nlohmann::json* const roots[] = {&root};
+    finish(roots, file, errors, parent, tree);
+}
 
-    StagedTree tree;
-    std::vector<PendingFields> pending;
-    m_paths.clear();
+Entity SceneReader::findPath(std::string_view path) const {
+    const auto end = m_paths.begin() + static_cast<std::ptrdiff_t>(m_pathCount);
+    const auto it = std::lower_bound(m_paths.begin(), end, path,
+                                     [](const PathEntry& e, std::string_view p) { return e.path < p; });
+    return it == end || it->path != path ? Entity{} : it->entity;
+}
+
+void SceneReader::addPending(Behaviour* component, const nlohmann::json* fields, std::string_view field) {
+    if (m_pendingCount == m_pending.size()) m_pending.emplace_back();
+    PendingFields& p = m_pending[m_pendingCount++];
+    p.component = component;
+    p.fields = fields;
+    p.entityPath.assign(m_path);
+    p.field.assign(field);
+}
+
+void SceneReader::finish(std::span<const nlohmann::json* const> roots, const std::string& file,
+                         std::vector<DataError>& errors, Entity parent, StagedTree& tree) {
+    const std::size_t errorsBefore = errors.size();
+    ReadContext& ctx = m_ctx;
+    ctx.restart(file, &errors);
+    tree.roots.clear();
+    tree.keep.clear();
+    tree.ok = false;
+    m_pathCount = 0;
+    m_pendingCount = 0;
+    m_path.clear();
     m_entities = 0;
     m_world.beginStaging();
     for (const nlohmann::json* r : roots) {
-        const Entity e = createEntity(*r, parent, "", ctx, pending, tree);
+        const Entity e = createEntity(*r, parent, tree);
         if (e) tree.roots.push_back(e);
     }
     m_world.endStaging();
+    // By path, the first entity at a path before any later one of the same path.
+    std::sort(m_paths.begin(), m_paths.begin() + static_cast<std::ptrdiff_t>(m_pathCount),
+              [](const PathEntry& a, const PathEntry& b) {
+                  const int c = a.path.compare(b.path);
+                  return c != 0 ? c < 0 : a.order < b.order;
+              });
 
     // Fields after every entity exists, so references may point anywhere in the file.
-    std::string label;
-    for (const PendingFields& p : pending) {
-        ctx.entityPath = p.entityPath;
+    for (std::size_t i = 0; i < m_pendingCount; ++i) {
+        const PendingFields& p = m_pending[i];
+        ctx.entityPath.assign(p.entityPath);
         const ClassInfo& info = m_world.classOf(*p.component);
-        ctx.pushField(p.field);
-        ctx.popField();
         if (!p.fields->is_object()) {
             ctx.pushField(p.field + ".fields");
             ctx.error(fmt::format("expected object, got {}", jsonTypeName(*p.fields)));
@@ -80,8 +114,8 @@ StagedTree SceneReader::finish(std::vector<const nlohmann::json*> roots, const s
             continue;
         }
         for (const auto& [key, value] : p.fields->items()) {
-            label.assign(info.name).append(".").append(key); // one buffer for every field of the read
-            ctx.pushField(label);
+            m_label.assign(info.name).append(".").append(key);
+            ctx.pushField(m_label);
             if (const FieldInfo* f = info.findField(key))
                 f->read(value, p.component, ctx);
             else
@@ -96,24 +130,32 @@ StagedTree SceneReader::finish(std::vector<const nlohmann::json*> roots, const s
             }
     }
     // Checks across fields and entities, now that everything they may look at is read.
-    for (const PendingFields& p : pending) {
+    for (std::size_t i = 0; i < m_pendingCount; ++i) {
+        const PendingFields& p = m_pending[i];
         const ClassInfo& info = m_world.classOf(*p.component);
         if (!info.check) continue;
-        ctx.entityPath = p.entityPath;
+        ctx.entityPath.assign(p.entityPath);
         info.check(*p.component, ctx);
     }
+    ctx.errors = nullptr;
     tree.ok = errors.size() == errorsBefore;
     if (!tree.ok) {
         m_world.discardStaged(tree.roots);
         tree.roots.clear();
         tree.keep.clear();
     }
-    return tree;
 }
 
-Entity SceneReader::createEntity(const nlohmann::json& data, Entity parent, const std::string& parentPath,
-                                 ReadContext& ctx, std::vector<PendingFields>& pending, StagedTree& tree) {
-    ctx.entityPath = parentPath + "/?";
+Entity SceneReader::createEntity(const nlohmann::json& data, Entity parent, StagedTree& tree) {
+    ReadContext& ctx = m_ctx;
+    const std::size_t parentLength = m_path.size();
+    m_path.append("/?");
+    ctx.entityPath.assign(m_path);
+    struct Pop { // the parent's path again on every way out
+        std::string& path;
+        std::size_t length;
+        ~Pop() { path.resize(length); }
+    } pop{m_path, parentLength};
     if (++m_entities > kMaxEntitiesPerFile) {
         if (m_entities == kMaxEntitiesPerFile + 1)
             ctx.error(fmt::format("more than {} entities in one file", kMaxEntitiesPerFile));
@@ -123,19 +165,25 @@ Entity SceneReader::createEntity(const nlohmann::json& data, Entity parent, cons
         ctx.error(fmt::format("an entity is an object, got {}", jsonTypeName(data)));
         return {};
     }
-    std::string name;
-    if (!data.contains("name") || !data["name"].is_string()) {
+    std::string_view name;
+    const auto nameIt = data.find("name");
+    if (nameIt == data.end() || !nameIt->is_string()) {
         ctx.pushField("name");
         ctx.error("required field unset");
         ctx.popField();
     } else {
-        name = data["name"].get<std::string>();
+        name = nameIt->get_ref<const std::string&>();
     }
-    const std::string path = parentPath + "/" + (name.empty() ? "?" : name);
-    ctx.entityPath = path;
+    m_path.resize(parentLength);
+    m_path.append("/").append(name.empty() ? std::string_view("?") : name);
+    ctx.entityPath.assign(m_path);
 
     const Entity e = m_world.createEntity(name, parent);
-    if (!m_paths.count(path)) m_paths.emplace(path, e);
+    if (m_pathCount == m_paths.size()) m_paths.emplace_back();
+    PathEntry& entry = m_paths[m_pathCount];
+    entry.path.assign(m_path);
+    entry.entity = e;
+    entry.order = m_pathCount++;
 
     for (const auto& [key, value] : data.items())
         if (!knownEntityKey(key)) {
@@ -144,15 +192,16 @@ Entity SceneReader::createEntity(const nlohmann::json& data, Entity parent, cons
             ctx.popField();
         }
     auto readField = [&](const char* key, auto& target) {
-        if (!data.contains(key)) return false;
+        const auto it = data.find(key);
+        if (it == data.end()) return false;
         ctx.pushField(key);
-        Codec<std::remove_reference_t<decltype(target)>>::read(data[key], target, ctx);
+        Codec<std::remove_reference_t<decltype(target)>>::read(*it, target, ctx);
         ctx.popField();
         return true;
     };
-    std::string tag = "Untagged";
-    readField("tag", tag);
-    e.setTag(tag);
+    m_text.assign("Untagged");
+    readField("tag", m_text);
+    e.setTag(m_text);
     int layer = 0;
     if (readField("layer", layer) && (layer < 0 || layer > 31)) {
         ctx.pushField("layer");
@@ -175,8 +224,8 @@ Entity SceneReader::createEntity(const nlohmann::json& data, Entity parent, cons
     bool keep = false;
     if (readField("keep", keep) && keep && !parent) tree.keep.push_back(e);
 
-    if (data.contains("components")) {
-        const auto& components = data["components"];
+    if (const auto componentsIt = data.find("components"); componentsIt != data.end()) {
+        const auto& components = *componentsIt;
         if (!components.is_array()) {
             ctx.pushField("components");
             ctx.error("expected a list of components");
@@ -184,47 +233,53 @@ Entity SceneReader::createEntity(const nlohmann::json& data, Entity parent, cons
         } else {
             for (std::size_t i = 0; i < components.size(); ++i) {
                 const auto& c = components[i];
-                const std::string field = fmt::format("components[{}]", i);
+                fmt::memory_buffer fieldBuffer; // on the stack: "components[12]" is short
+                fmt::format_to(std::back_inserter(fieldBuffer), "components[{}]", i);
+                const std::string_view field(fieldBuffer.data(), fieldBuffer.size());
                 ctx.pushField(field);
                 const ClassInfo* info = nullptr;
-                if (!c.is_object() || !c.contains("type") || !c["type"].is_string()) {
+                const auto typeIt = c.is_object() ? c.find("type") : c.end();
+                if (!c.is_object() || typeIt == c.end() || !typeIt->is_string()) {
                     ctx.error("a component is {\"type\": name, \"fields\": {...}}");
-                } else if (!(info = m_world.registry().find(c["type"].get_ref<const std::string&>()))) {
-                    ctx.error(fmt::format("unknown component \"{}\"", c["type"].get<std::string>()));
+                } else if (!(info = m_world.registry().find(typeIt->get_ref<const std::string&>()))) {
+                    ctx.error(fmt::format("unknown component \"{}\"", typeIt->get_ref<const std::string&>()));
                 }
                 ctx.popField();
                 if (!info) continue;
                 Behaviour* component = m_world.addComponent(e, *info);
                 for (const auto& [key, value] : c.items())
                     if (key != "type" && key != "fields" && key != "enabled") {
-                        ctx.pushField(field + "." + key);
+                        m_text.assign(field).append(".").append(key);
+                        ctx.pushField(m_text);
                         ctx.error("unknown component key");
                         ctx.popField();
                     }
-                if (c.contains("enabled")) {
+                if (const auto enabledIt = c.find("enabled"); enabledIt != c.end()) {
                     bool enabled = true;
-                    ctx.pushField(field + ".enabled");
-                    Codec<bool>::read(c["enabled"], enabled, ctx);
+                    m_text.assign(field).append(".enabled");
+                    ctx.pushField(m_text);
+                    Codec<bool>::read(*enabledIt, enabled, ctx);
                     ctx.popField();
                     component->setEnabled(enabled);
                 }
                 static const nlohmann::json kNoFields = nlohmann::json::object();
-                pending.push_back({component, c.contains("fields") ? &c["fields"] : &kNoFields, path, field});
+                const auto fieldsIt = c.find("fields");
+                addPending(component, fieldsIt != c.end() ? &*fieldsIt : &kNoFields, field);
             }
         }
     }
-    if (data.contains("children")) {
-        const auto& children = data["children"];
+    if (const auto childrenIt = data.find("children"); childrenIt != data.end()) {
+        const auto& children = *childrenIt;
         if (!children.is_array()) {
             ctx.pushField("children");
             ctx.error("expected a list of entities");
             ctx.popField();
         } else {
             for (const auto& child : children)
-                createEntity(child, e, path, ctx, pending, tree);
+                createEntity(child, e, tree);
         }
     }
-    ctx.entityPath = path;
+    ctx.entityPath.assign(m_path);
     return e;
 }
 

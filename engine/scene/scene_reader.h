@@ -1,5 +1,6 @@
 // Builds entities from scene data into a world, inert (staged) until committed. Reads every entity and
-// field even after a problem, so a file's problems are all reported at once.
+// field even after a problem, so a file's problems are all reported at once. A reader kept for many
+// reads reuses its buffers: a warm template spawn allocates nothing here.
 #pragma once
 
 #include "engine/core/entity.h"
@@ -7,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include <map>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -24,7 +25,10 @@ struct StagedTree {
 
 class SceneReader {
 public:
-    SceneReader(World& world, const Content* content) : m_world(world), m_content(content) {}
+    SceneReader(World& world, const Content* content);
+    SceneReader(const SceneReader&) = delete;
+    SceneReader& operator=(const SceneReader&) = delete;
+    void setContent(const Content* content) { m_content = content; }
 
     // A scene file: {"entities": [entity, ...]}.
     StagedTree readScene(const nlohmann::json& scene, const std::string& file,
@@ -32,6 +36,9 @@ public:
     // One entity tree (a template), under `parent` when given.
     StagedTree readTree(const nlohmann::json& root, const std::string& file, std::vector<DataError>& errors,
                         Entity parent = {});
+    // The same into `tree`, whose lists keep their storage from its last use.
+    void readTree(const nlohmann::json& root, const std::string& file, std::vector<DataError>& errors,
+                  Entity parent, StagedTree& tree);
 
 private:
     struct PendingFields {
@@ -41,15 +48,30 @@ private:
         std::string field; // "components[1]"
     };
 
-    Entity createEntity(const nlohmann::json& data, Entity parent, const std::string& parentPath,
-                        ReadContext& ctx, std::vector<PendingFields>& pending, StagedTree& tree);
-    StagedTree finish(std::vector<const nlohmann::json*> roots, const std::string& file,
-                      std::vector<DataError>& errors, Entity parent);
+    struct PathEntry {
+        std::string path;
+        Entity entity;
+        std::size_t order = 0; // the first entity at a path is the one it names
+    };
+
+    Entity createEntity(const nlohmann::json& data, Entity parent, StagedTree& tree);
+    void finish(std::span<const nlohmann::json* const> roots, const std::string& file,
+                std::vector<DataError>& errors, Entity parent, StagedTree& tree);
+    void addPending(Behaviour* component, const nlohmann::json* fields, std::string_view field);
+    Entity findPath(std::string_view path) const;
 
     World& m_world;
     const Content* m_content;
-    std::map<std::string, Entity, std::less<>> m_paths;
-    int m_entities = 0; // in the file being read, against kMaxEntitiesPerFile
+    ReadContext m_ctx;
+    // Used up to their counts; the entries past them keep their strings' storage for the next read.
+    std::vector<PathEntry> m_paths;
+    std::size_t m_pathCount = 0;
+    std::vector<PendingFields> m_pending;
+    std::size_t m_pendingCount = 0;
+    std::string m_path;  // the entity path being read, as a stack of "/name" parts
+    std::string m_label; // "Class.field"
+    std::string m_text;  // a tag, a field name being built
+    int m_entities = 0;  // in the file being read, against kMaxEntitiesPerFile
 };
 
 } // namespace engine

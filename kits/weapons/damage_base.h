@@ -7,9 +7,9 @@
 #include "engine/math/math.h"
 #include "engine/reflect/asset_ref.h"
 #include "engine/reflect/describe.h"
+#include "kits/weapons/target_tags.h"
 
 #include <string>
-#include <vector>
 
 namespace kits {
 
@@ -22,7 +22,7 @@ public:
     float effectLifetime = 3.f;            // seconds of game time a spawned effect copy lives
     engine::Entity owner;                  // the unit that fired it; the round never hits it
     int damageAmount = 1;
-    std::vector<std::string> targetTags{"Enemy"};
+    TargetTags targetTags{"Enemy"};
 
     // A copy of `effect` at the given placement, removed `effectLifetime` seconds later; unset when the
     // template is unset, so an optional effect needs no test at the call.

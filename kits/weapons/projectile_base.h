@@ -4,9 +4,9 @@
 
 #include "engine/core/behaviour.h"
 #include "engine/reflect/describe.h"
+#include "kits/weapons/target_tags.h"
 
 #include <string>
-#include <vector>
 
 namespace kits {
 
@@ -15,7 +15,7 @@ public:
     using Family = ProjectileBase; // a launcher sets the target of whichever mover its round carries
 
     engine::Entity target;
-    std::vector<std::string> targetTags{"Enemy"};
+    TargetTags targetTags{"Enemy"};
 
     template <class Self>
     static void describe(engine::Describe<Self>& d) {

@@ -69,8 +69,14 @@ void BodySync::removeBody(BodyHandle handle) {
             shape.built = false;
         }
     const std::uint32_t generation = b->generation + 1;
+    // The lists keep their storage for the next body in this slot: a warm spawn allocates none of it.
+    std::vector<std::uint32_t> solids = std::move(b->solids), followers = std::move(b->followers);
+    solids.clear();
+    followers.clear();
     *b = BodyRecord{};
     b->generation = generation;
+    b->solids = std::move(solids);
+    b->followers = std::move(followers);
     m_freeBodies.push_back(handle.index);
     m_dirty = true;
     m_bodiesChanged = true;

@@ -25,6 +25,9 @@ void IslandOrderedWorld::orderManifoldsByIsland() {
     for (int i = 0; i < count; ++i)
         m_keys[i] = islandOf(*manifolds[i]) + 1; // no island (-1) first
     if (std::is_sorted(m_keys.begin(), m_keys.end())) return;
+    // An island's tag is below the number of objects: room for them all, so a new highest tag in a
+    // steady frame (a body that leaves one island) does not grow the list.
+    m_starts.reserve(static_cast<std::size_t>(getNumCollisionObjects()) + 2);
     m_starts.assign(static_cast<std::size_t>(*std::max_element(m_keys.begin(), m_keys.end())) + 2, 0);
     for (const int key : m_keys)
         ++m_starts[key + 1];
