@@ -32,11 +32,12 @@ constexpr float kSlowFraction = 0.25f;  // of its top speed, below which a walki
 constexpr int kPressingFrames = 30;     // frames held up before it counts as waiting in a crowd
 
 // Obstacle-avoidance presets, slot by slot: low, medium and high quality (the library's default
-// samples like high, for every agent, and was half the cost of a crowd update).
+// samples more than high, for every agent, and was half the cost of a crowd update). A third level of
+// refinement in high was most of the sampling round the hero; two still keep a gathering crowd apart.
 enum AvoidanceQuality : unsigned char { kLow = 0, kMedium = 1, kHigh = 2 };
 constexpr unsigned char kAvoidanceDivs[] = {5, 5, 7};
 constexpr unsigned char kAvoidanceRings[] = {2, 2, 2};
-constexpr unsigned char kAvoidanceDepth[] = {1, 2, 3};
+constexpr unsigned char kAvoidanceDepth[] = {1, 2, 2};
 
 Vec3 toVec(const float* v) {
     return {v[0], v[1], v[2]};
