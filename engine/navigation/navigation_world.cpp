@@ -32,11 +32,12 @@ constexpr float kSlowFraction = 0.25f;  // of its top speed, below which a walki
 constexpr int kPressingFrames = 30;     // frames held up before it counts as waiting in a crowd
 
 // Obstacle-avoidance presets, slot by slot: low, medium and high quality (the library's default
-// samples like high, for every agent, and was half the cost of a crowd update).
+// samples more than high, for every agent, and was half the cost of a crowd update). A third level of
+// refinement in high was most of the sampling round the hero; two still keep a gathering crowd apart.
 enum AvoidanceQuality : unsigned char { kLow = 0, kMedium = 1, kHigh = 2 };
 constexpr unsigned char kAvoidanceDivs[] = {5, 5, 7};
 constexpr unsigned char kAvoidanceRings[] = {2, 2, 2};
-constexpr unsigned char kAvoidanceDepth[] = {1, 2, 3};
+constexpr unsigned char kAvoidanceDepth[] = {1, 2, 2};
 
 Vec3 toVec(const float* v) {
     return {v[0], v[1], v[2]};
@@ -54,6 +55,20 @@ void addBox(NavGeometry& g, const Mat4& toWorld, const Vec3& center, const Vec3&
         g.addTriangle(c[f[0]], c[f[1]], c[f[2]], false);
         g.addTriangle(c[f[0]], c[f[2]], c[f[3]], false);
     }
+}
+
+// The way left along the crowd's corridor from `at`: the next corners, then at least the straight
+// line to the target when they do not reach it.
+float wayLeft(const dtCrowdAgent& ca, Vec3 at) {
+    float total = 0.f;
+    for (int i = 0; i < ca.ncorners; ++i) {
+        const Vec3 corner = toVec(&ca.cornerVerts[i * 3]);
+        total += glm::distance(at, corner);
+        at = corner;
+    }
+    const bool toEnd = ca.ncorners > 0 && (ca.cornerFlags[ca.ncorners - 1] & DT_STRAIGHTPATH_END);
+    if (!toEnd) total += glm::distance(at, toVec(ca.targetPos));
+    return total;
 }
 
 Vec3 capsuleHalf(const CapsuleCollider& c) {
@@ -86,8 +101,11 @@ struct NavigationWorld::Agent {
     unsigned char drawn = 0;
     unsigned char slowFrames = 0; // frames it has pressed on with little speed
     float seenSpeed = 0.f;        // how fast the crowd really moved it at its last update
+    float seenProgress = 0.f;     // and how fast that shortened the way left to its target
+    float left = -1.f;            // the way left at its last update; below 0: no target then
     bool due = false;
-    bool parked = false; // set aside for a crowd update that is not its own
+    bool parked = false;   // set aside for a crowd update that is not its own
+    bool standing = false; // no target and at rest: left out of crowd updates
     Vec3 from{0.f}, to{0.f};
 };
 
@@ -369,7 +387,9 @@ void NavigationWorld::place(Agent& a) {
     a.written = a.from = a.to = position;
     a.period = 1;
     a.waited = a.drawn = a.slowFrames = 0;
-    a.seenSpeed = 0.f;
+    a.standing = false;
+    a.seenSpeed = a.seenProgress = 0.f;
+    a.left = -1.f;
     a.speed = c.speed;
     a.acceleration = c.acceleration;
     a.radius = c.radius;
@@ -448,17 +468,7 @@ float NavigationWorld::remainingDistance(AgentHandle h) const {
     const dtCrowdAgent& ca = *const_cast<dtCrowd&>(*m_crowd).getAgent(a->crowd);
     if (ca.targetState != DT_CROWDAGENT_TARGET_VALID)
         return a->stopped ? glm::distance(position, a->destination) : kUnknown;
-    Vec3 at = toVec(ca.npos);
-    float total = 0.f;
-    for (int i = 0; i < ca.ncorners; ++i) {
-        const Vec3 corner = toVec(&ca.cornerVerts[i * 3]);
-        total += glm::distance(at, corner);
-        at = corner;
-    }
-    // Only the next few corners are known; the rest is at least the straight line.
-    const bool toEnd = ca.ncorners > 0 && (ca.cornerFlags[ca.ncorners - 1] & DT_STRAIGHTPATH_END);
-    if (!toEnd) total += glm::distance(at, toVec(ca.targetPos));
-    return total;
+    return wayLeft(ca, toVec(ca.npos)); // only the next few corners are known: a lower bound
 }
 
 bool NavigationWorld::hasPath(AgentHandle h) const {
@@ -485,13 +495,15 @@ void NavigationWorld::updateQuality() {
         dtCrowdAgent& ca = *m_crowd->getEditableAgent(a.crowd);
         const float dx = ca.npos[0] - focus.x, dz = ca.npos[2] - focus.z;
         const float d2 = dx * dx + dz * dz;
-        // Standing, or pressing into a crowd it cannot get through, it barely moves: a few updates a
-        // second with the cheapest avoidance draw that. A new path or a way opening brings it back.
-        // Held up is judged by how far it really got at its last update.
+        // Pressing into a crowd it cannot get through, it barely moves: a few updates a second with
+        // the cheapest avoidance draw that. A way opening brings it back. Held up is judged by how
+        // far it really got at its last update.
         const float slow = kSlowFraction * ca.params.maxSpeed;
         const bool idle =
             !a.queued && ca.targetState == DT_CROWDAGENT_TARGET_NONE && a.seenSpeed < kIdleSpeed;
-        const bool pressing = ca.targetState == DT_CROWDAGENT_TARGET_VALID && a.seenSpeed < slow;
+        // Sliding round the edge of a crowd is held up too: fast, yet no nearer its target.
+        const bool pressing =
+            ca.targetState == DT_CROWDAGENT_TARGET_VALID && std::min(a.seenSpeed, a.seenProgress) < slow;
         a.slowFrames = pressing ? static_cast<unsigned char>(std::min(a.slowFrames + 1, 255)) : 0;
         const bool calm = idle || a.slowFrames >= kPressingFrames;
         if (ca.targetState == DT_CROWDAGENT_TARGET_NONE)
@@ -510,6 +522,24 @@ void NavigationWorld::updateQuality() {
         a.period = static_cast<unsigned char>(period); // a faster one is due at once, for the time it waited
         ++a.waited;
         a.due = a.waited >= a.period;
+        // Standing, it is not moved at all: the others steer round it and push themselves off it,
+        // as Detour does with an agent set aside. A new path brings it back at once, for the frame
+        // that passed (what it waited standing is not owed), so one stopped and sent on every other
+        // frame still walks.
+        if (idle) {
+            if (!a.standing) { // at rest for the others' steering, as it would be after its last braking
+                dtVset(ca.vel, 0.f, 0.f, 0.f);
+                dtVset(ca.nvel, 0.f, 0.f, 0.f);
+                dtVset(ca.dvel, 0.f, 0.f, 0.f);
+            }
+            a.standing = true;
+            a.waited = 0;
+            a.due = false;
+        } else if (a.standing) {
+            a.standing = false;
+            a.waited = 1;
+            a.due = true;
+        }
     }
 }
 
@@ -583,6 +613,7 @@ void NavigationWorld::afterFrameTicks() {
         m_detour->query.findNearestPoly(&a->destination.x, &m_settings.searchExtents.x, &m_detour->filter,
                                         &ref, target);
         if (ref) m_crowd->requestMoveTarget(a->crowd, ref, target);
+        a->left = -1.f; // a new way: its progress is measured afresh
         --budget;
     }
     if (m_requestHead == m_requests.size()) {
@@ -596,7 +627,12 @@ void NavigationWorld::afterFrameTicks() {
         const dtCrowdAgent& ca = *m_crowd->getAgent(a.crowd);
         if (a.due) {
             const Vec3 now = toVec(ca.npos);
-            a.seenSpeed = glm::distance(now, a.to) / recentTime(a.waited);
+            const float took = recentTime(a.waited);
+            a.seenSpeed = glm::distance(now, a.to) / took;
+            const bool valid = ca.targetState == DT_CROWDAGENT_TARGET_VALID;
+            const float left = valid ? wayLeft(ca, now) : -1.f;
+            a.seenProgress = valid && a.left >= 0.f ? (a.left - left) / took : a.seenSpeed;
+            a.left = left;
             a.waited = 0;
             a.from = a.written;
             a.to = now;

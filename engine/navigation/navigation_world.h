@@ -35,7 +35,7 @@ struct NavigationSettings {
     // The crowd moves agents within `fullRateRange` of the focus every frame, the others every second
     // frame, beyond `midAvoidance` every fourth, staggered so each frame carries a share; in between an
     // agent is drawn along the stretch it was last given, so every agent moves every frame.
-    float fullRateRange = 12.f;
+    float fullRateRange = 6.f;
     // Where built meshes are kept, keyed by their geometry's hash, to be loaded rather than built the
     // next time; empty: none kept.
     std::string cacheDirectory;

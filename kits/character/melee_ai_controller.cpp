@@ -162,8 +162,14 @@ void MeleeAIController::strike(const Vec3& toTarget, float dt) {
 }
 
 void MeleeAIController::face(const Vec3& direction, float dt) {
-    const float yaw = turnYawToward(transform().eulerAngles().y, direction, turnSpeed * dt);
+    const bool kept = m_hasFaced && transform().rotation() == m_faced;
+    const float now = kept ? m_facedYaw : transform().eulerAngles().y;
+    const float yaw = turnYawToward(now, direction, turnSpeed * dt);
+    if (kept && yaw == now) return;
     transform().setRotation(yawRotation(yaw));
+    m_faced = transform().rotation();
+    m_facedYaw = yaw;
+    m_hasFaced = true;
 }
 
 void MeleeAIController::stopMoving() {

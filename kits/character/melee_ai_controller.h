@@ -80,6 +80,11 @@ private:
     bool m_hasDestination = false;
     engine::Vec3 m_destination{0.f};
     std::vector<engine::Entity> m_found; // the heroes of the last tag search
+    // The turn it last gave itself: while the transform still holds it, its yaw is known without
+    // reading Euler angles back, and one already facing its target is not written again.
+    engine::Quat m_faced{1.f, 0.f, 0.f, 0.f};
+    float m_facedYaw = 0.f;
+    bool m_hasFaced = false;
     float m_nextHeroSearch = 0.f;
 };
 

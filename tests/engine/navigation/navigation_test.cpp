@@ -238,6 +238,50 @@ TEST_F(Navigation, AFarAgentMovesEveryFrameAtTheSamePace) {
     EXPECT_NEAR(farWent, nearWent, 0.35f) << "the far agent keeps pace";
 }
 
+// A standing agent is left out of crowd updates: one walking through where it stands goes round it
+// and it stays put.
+TEST_F(Navigation, AWalkerGoesRoundAStandingAgentThatStaysPut) {
+    ASSERT_TRUE(nav->build().ok);
+    Entity hero = world().createEntity("hero");
+    hero.transform().setPosition({-10.f, 0.f, 0.f});
+    nav->setFocus(hero);
+    NavMeshAgent& standing = agentAt("standing", {-10.f, 0.f, -6.f});
+    NavMeshAgent& walker = agentAt("walker", {-10.f, 0.f, -12.f});
+    world().frames(30);
+    const Vec3 stood = standing.transform().position();
+    walker.setDestination({-10.f, 0.f, 0.f});
+    float closest = 1e9f;
+    for (int i = 0; i < 360; ++i) {
+        world().frame();
+        closest =
+            std::min(closest, glm::distance(walker.transform().position(), standing.transform().position()));
+    }
+    EXPECT_GT(closest, (walker.radius + standing.radius) * 0.8f) << "walked into the one standing";
+    EXPECT_LT(glm::distance(walker.transform().position(), Vec3(-10.f, 0.f, 0.f)), 0.5f) << "got past it";
+    EXPECT_LT(glm::distance(standing.transform().position(), stood), 1e-3f) << "the one standing was moved";
+}
+
+// Stopped and sent on again every other frame (as a soldier does when its squad's fire order flips),
+// an agent far from the focus, moved only every few frames, still walks.
+TEST_F(Navigation, AnAgentStoppedAndSentOnEveryOtherFrameStillWalks) {
+    ASSERT_TRUE(nav->build().ok);
+    Entity hero = world().createEntity("hero");
+    hero.transform().setPosition({18.f, 0.f, 18.f});
+    nav->setFocus(hero); // some 30 m off: every fourth frame
+    NavMeshAgent& agent = agentAt("soldier", {-10.f, 0.f, -12.f});
+    const Vec3 start = agent.transform().position();
+    for (int i = 0; i < 240; ++i) {
+        if (i % 2 == 0) {
+            agent.resume();
+            agent.setDestination({-10.f, 0.f, -2.f});
+        } else {
+            agent.stop();
+        }
+        world().frame();
+    }
+    EXPECT_GT(glm::distance(agent.transform().position(), start), 2.f) << "it never got going";
+}
+
 TEST_F(Navigation, AnAgentOffTheMeshIsLoggedOnceAndPlacedWhenItGetsThere) {
     ASSERT_TRUE(nav->build().ok);
     NavMeshAgent& agent = agentAt("lost", {200.f, 0.f, 200.f});
