@@ -162,8 +162,8 @@ public:
         std::uint8_t layer = 0;
         EntityId parent;
         std::vector<Behaviour*> components;
+        std::string tag = "Untagged"; // searches by tag read it beside the liveness
         std::vector<EntityId> children;
-        std::string tag = "Untagged";
         Vec3 localPosition{0.f};
         Quat localRotation{1.f, 0.f, 0.f, 0.f};
         Vec3 localScale{1.f};
