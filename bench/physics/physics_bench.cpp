@@ -255,14 +255,18 @@ const bool kRegistered = [] {
             benchmark::RegisterBenchmark(name.c_str(), overlapBench, n, brute)->Unit(benchmark::kMicrosecond);
         }
     }
-    // Half a second of steps on a shared machine varies by a tenth or more from run to run: each step
-    // figure is the median of several runs, each on a pile of its own.
+    // The 2,000-body pile outgrows a core's own cache and shares the rest with the machine's other
+    // work: half a second of its steps varied by a third from run to run (the 500-body pile by a
+    // twentieth), and the median of five such runs moved the 2,000 / 500 ratio from 3.8 to 4.9. Each
+    // step figure is the median of five runs of two seconds, each on a pile of its own.
+    constexpr double kStepSeconds = 2.0;
     for (const int n : {500, 2000})
         for (const bool awake : {true, false}) {
             const std::string name =
                 std::string("step/") + (awake ? "awake/" : "settled/") + std::to_string(n);
             benchmark::RegisterBenchmark(name.c_str(), stepBench, n, awake, 0)
                 ->Unit(benchmark::kMicrosecond)
+                ->MinTime(kStepSeconds)
                 ->Repetitions(5);
         }
     // Buildings that never move must cost the step (nearly) nothing, however many there are.

@@ -88,6 +88,10 @@ struct ComponentBlock {
     ComponentRecord* records = nullptr; // the block's own, by index in the block
     const std::byte* objects = nullptr;
     std::uint64_t inverseSize = 0; // ceil(2^32 / object size): an offset times this, >> 32, is the index
+    // Bit (hash % 64) of each of the class's operations: a message passes a class without the
+    // operation here, in the head it has already read, instead of in the class's list.
+    std::uint64_t operationBits = 0;
+    bool mayHave(std::uint64_t operationHash) const { return (operationBits >> (operationHash & 63u)) & 1u; }
 };
 inline constexpr std::size_t kComponentBlockAlign = 64 * 1024;
 
@@ -97,7 +101,7 @@ public:
     Behaviour(const Behaviour&) = delete;
     Behaviour& operator=(const Behaviour&) = delete;
 
-    Entity entity() const;
+    Entity entity() const { return {block().world, record().entity}; }
     Transform transform() const { return entity().transform(); }
     World& world() const { return *block().world; }
     Services& services() const;
@@ -108,7 +112,7 @@ public:
     bool enabled() const { return record().enabled; }
     void setEnabled(bool enabled);
     // Enabled and on an entity active in the hierarchy.
-    bool isActiveAndEnabled() const;
+    bool isActiveAndEnabled() const { return record().enabledNow; }
 
     template <class T>
     T* getComponent() const {

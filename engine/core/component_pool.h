@@ -35,6 +35,8 @@ inline void unpoisonSlot([[maybe_unused]] void* slot, [[maybe_unused]] std::size
 }
 
 class ClassInfo;
+// The head's operationBits of a class's blocks.
+std::uint64_t operationBitsOf(const ClassInfo& info);
 
 enum class Step : std::uint8_t { PhysicsTick, FrameTick, LateTick, Gui, Count };
 inline constexpr std::size_t kStepCount = static_cast<std::size_t>(Step::Count);
@@ -364,6 +366,7 @@ private:
     // pass does not stream them. Memory is only touched as slots are used: a class with a few components
     // costs a page or two, not a block.
     static constexpr std::size_t kHead = std::max<std::size_t>(64, alignof(T)); // head, rounded to a line
+    static_assert(sizeof(ComponentBlock) <= 64, "the block head is one cache line");
     // Every component must start inside the aligned span for the head to be found from it.
     // Tiny classes are capped so their records stay a modest array.
     static constexpr std::uint32_t kBlockSlots = static_cast<std::uint32_t>(
@@ -404,6 +407,7 @@ private:
         block.head->records = block.records.get();
         block.head->objects = block.objects();
         block.head->inverseSize = ((std::uint64_t{1} << 32) + sizeof(T) - 1) / sizeof(T);
+        block.head->operationBits = operationBitsOf(m_info);
         // Slots not yet used are poisoned too: the sanitizer tracks 8-byte granules, so a small
         // component's slot can only be poisoned once its neighbours in the granule are.
         poisonSlot(block.objects(), kBlockSlots * sizeof(T));

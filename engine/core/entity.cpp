@@ -289,20 +289,12 @@ int Transform::siblingIndex() const {
 
 // --- Behaviour ------------------------------------------------------------------------------------
 
-Entity Behaviour::entity() const {
-    return {&world(), record().entity};
-}
-
 Services& Behaviour::services() const {
     return world().services();
 }
 
 void Behaviour::setEnabled(bool enabled) {
     world().setComponentEnabled(*this, enabled);
-}
-
-bool Behaviour::isActiveAndEnabled() const {
-    return record().enabledNow;
 }
 
 void Behaviour::startTimer(const Callback& callback, float delay, float period) {

@@ -724,6 +724,13 @@ void World::discardStaged(const std::vector<Entity>& roots) {
 
 // --- messages -------------------------------------------------------------------------------------
 
+std::uint64_t operationBitsOf(const ClassInfo& info) {
+    std::uint64_t bits = 0;
+    for (const OperationInfo& op : info.operations)
+        bits |= std::uint64_t{1} << (op.hash & 63u);
+    return bits;
+}
+
 int World::sendMessage(Entity entity, const OperationName& operation, const Arg& arg) {
     noteCall(entity, nullptr, operation.text, arg);
     const EntityRecord* r = record(entity.id());
@@ -732,6 +739,7 @@ int World::sendMessage(Entity entity, const OperationName& operation, const Arg&
         // By index: a receiver may add components to this entity.
         for (std::size_t i = 0; i < r->components.size(); ++i) {
             Behaviour* c = r->components[i];
+            if (!c->block().mayHave(operation.hash)) continue;
             const ClassInfo& info = *c->block().info;
             const OperationInfo* op = info.findOperation(operation.hash, operation.text);
             if (!op) continue;

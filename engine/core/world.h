@@ -147,8 +147,9 @@ public:
         EntityRecord() = default;
         EntityRecord(EntityRecord&&) noexcept = default;
         EntityRecord& operator=(EntityRecord&&) noexcept = default;
+        // What a handle's lookup reads (the name, the liveness, the parent, the components) first, so
+        // that resolving an entity touches one or two cache lines.
         std::string name;
-        std::string tag = "Untagged";
         std::uint32_t generation = 0;
         bool alive = false;
         bool activeSelf = true;
@@ -160,8 +161,9 @@ public:
         bool bornDying = false; // created under a dying parent (said once, when it was created)
         std::uint8_t layer = 0;
         EntityId parent;
-        std::vector<EntityId> children;
         std::vector<Behaviour*> components;
+        std::string tag = "Untagged"; // searches by tag read it beside the liveness
+        std::vector<EntityId> children;
         Vec3 localPosition{0.f};
         Quat localRotation{1.f, 0.f, 0.f, 0.f};
         Vec3 localScale{1.f};

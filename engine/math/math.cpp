@@ -117,11 +117,6 @@ float signedAngle(const Vec3& from, const Vec3& to, const Vec3& axis) {
     return glm::dot(axis, glm::cross(from, to)) < 0.f ? -unsignedAngle : unsignedAngle;
 }
 
-Vec3 normalizedOrZero(const Vec3& v) {
-    const float length = glm::length(v);
-    return length > kEpsilon ? v / length : Vec3(0.f);
-}
-
 Vec3 clampMagnitude(const Vec3& v, float maxLength) {
     const float length = glm::length(v);
     return length > maxLength ? v / length * maxLength : v;

@@ -42,7 +42,11 @@ Quat rotateTowards(const Quat& from, const Quat& to, float maxDegrees);
 float angle(const Quat& a, const Quat& b); // degrees between two rotations
 float angle(const Vec3& a, const Vec3& b); // unsigned angle in degrees, 0 for a zero vector
 float signedAngle(const Vec3& from, const Vec3& to, const Vec3& axis);
-Vec3 normalizedOrZero(const Vec3& v);
+// Inline: every push, steer and look turns a vector into a direction.
+inline Vec3 normalizedOrZero(const Vec3& v) {
+    const float length = glm::length(v);
+    return length > 1e-6f ? v / length : Vec3(0.f);
+}
 Vec3 clampMagnitude(const Vec3& v, float maxLength);
 
 struct Color {

@@ -133,30 +133,36 @@ void PhysicsWorld::setAngularVelocity(BodyHandle body, const Vec3& velocity) {
     }
 }
 
-void PhysicsWorld::addForce(BodyHandle body, const Vec3& force, ForceMode mode) {
-    btRigidBody* r = m_state->bodies.dynamicBody(body);
-    if (!r) return;
-    r->activate(true);
-    const float mass = r->getInvMass() > 0.f ? 1.f / r->getInvMass() : 0.f;
+namespace {
+// A force in any of its modes on a dynamic Bullet body, which it wakes.
+void applyForce(btRigidBody& r, const Vec3& force, ForceMode mode) {
+    r.activate(true);
     switch (mode) {
     case ForceMode::Force:
-        r->applyCentralForce(toBt(force));
+        r.applyCentralForce(toBt(force));
         break;
-    case ForceMode::Acceleration:
-        r->applyCentralForce(toBt(force * mass));
-        break;
-    case ForceMode::Impulse:
-        r->applyCentralImpulse(toBt(force));
-        break;
-    case ForceMode::VelocityChange:
-        r->setLinearVelocity(r->getLinearVelocity() + toBt(force));
+    case ForceMode::Acceleration: {
+        const float mass = r.getInvMass() > 0.f ? 1.f / r.getInvMass() : 0.f;
+        r.applyCentralForce(toBt(force * mass));
         break;
     }
+    case ForceMode::Impulse:
+        r.applyCentralImpulse(toBt(force));
+        break;
+    case ForceMode::VelocityChange:
+        r.setLinearVelocity(r.getLinearVelocity() + toBt(force));
+        break;
+    }
+}
+} // namespace
+
+void PhysicsWorld::addForce(BodyHandle body, const Vec3& force, ForceMode mode) {
+    if (btRigidBody* r = m_state->bodies.dynamicBody(body)) applyForce(*r, force, mode);
 }
 
 void PhysicsWorld::addExplosionForce(BodyHandle body, float strength, const Vec3& centre, float radius,
                                      float upwardsModifier, ForceMode mode) {
-    const btRigidBody* r = m_state->bodies.dynamicBody(body);
+    btRigidBody* r = m_state->bodies.dynamicBody(body);
     if (!r) return;
     const Vec3 position = toVec(r->getWorldTransform().getOrigin());
     const float distance = glm::length(position - centre);
@@ -164,7 +170,7 @@ void PhysicsWorld::addExplosionForce(BodyHandle body, float strength, const Vec3
     const float falloff = radius > 0.f ? 1.f - distance / radius : 1.f;
     Vec3 direction = normalizedOrZero(position - (centre - kUp * upwardsModifier));
     if (direction == Vec3(0.f)) direction = kUp;
-    addForce(body, direction * (strength * falloff), mode);
+    applyForce(*r, direction * (strength * falloff), mode);
 }
 
 void PhysicsWorld::sleep(BodyHandle body) {

@@ -9,6 +9,12 @@
 
 namespace game {
 
+namespace {
+// Hashed at compile time: every unit a blast reaches is sent it.
+constexpr engine::OperationName kSetDamage{"SetDamage"};
+static_assert(kSetDamage.text == combat::message::kSetDamage);
+} // namespace
+
 void DamageControl::describe(engine::Describe<DamageControl>& d) {
     d.field("Tank", &DamageControl::Tank);
     d.op("ApplyDamage", &DamageControl::ApplyDamage);
@@ -30,8 +36,12 @@ void DamageControl::onFrameTick(float dt) {
 }
 
 void DamageControl::ApplyDamage(int damage) {
+    passDamage(entity(), damage);
+}
+
+void DamageControl::passDamage(engine::Entity unit, int damage) {
     // Nothing here handles "SetDamage": the engine's missing-receiver line shows a unit that lacks one.
-    entity().sendMessage(combat::message::kSetDamage, engine::Arg(damage));
+    if (engine::World* world = unit.world()) world->sendMessage(unit, kSetDamage, engine::Arg(damage));
 }
 
 void DamageControl::onCollisionEnter(const engine::Collision& contact) {

@@ -28,6 +28,9 @@ public:
     void onCollisionEnter(const engine::Collision& contact);
     void onTriggerEnter(const engine::TriggerContact& contact);
     void ApplyDamage(int damage);
+    // What ApplyDamage does, for a caller that already holds the unit: a blast reaching many units
+    // skips reading each one's DamageControl again.
+    static void passDamage(engine::Entity unit, int damage);
 
     static void describe(engine::Describe<DamageControl>& d);
 

@@ -25,12 +25,6 @@ std::vector<engine::Collider*>& overlapScratch(int depth) {
     return lists[depth];
 }
 int g_explosionDepth = 0;
-
-void push(engine::Entity target, float force, const engine::Vec3& centre, float radius) {
-    auto* body = target.getComponent<engine::RigidBody>();
-    if (body && body->isActiveAndEnabled() && !body->isKinematic)
-        body->addExplosionForce(force, centre, radius, kUpwardsModifier);
-}
 } // namespace
 
 void DamageShoot::describe(engine::Describe<DamageShoot>& d) {
@@ -134,36 +128,44 @@ void DamageShoot::ExplosionDamage() {
     std::vector<engine::Collider*>& shapes = overlapScratch(g_explosionDepth);
     services().physics->overlapSphere(centre, ExplosionRadius, engine::kAllLayers, shapes);
     ++g_explosionDepth;
-    for (engine::Collider* shape : shapes) {
-        if (!shape->isActiveAndEnabled()) continue; // switched off by a death earlier in this blast
-        const engine::Entity hitEntity = shape->entity();
-        const std::string& shapeName = hitEntity.name();
-        if (combat::isShipShape(shapeName)) {
-            const engine::Entity ship = hitEntity.transform().parent();
-            if (!ship) {
-                services().log->write(
-                    fmt::format("{}: DamageShoot: shape \"{}\" has no ship above it; skipped",
-                                world().pathOf(hitEntity), shapeName));
-                continue;
-            }
-            if (auto* control = ship.getComponent<DamageControl>()) control->ApplyDamage(damageAmount);
-            push(ship, ExplosionForce, centre, ExplosionRadius);
-        } else if (combat::isFlyingEnemy(shapeName)) {
-            if (auto* manager = hitEntity.getComponent<DamageManager>())
-                manager->ApplyDamage(damageAmount, entity());
-        } else {
-            if (auto* control = hitEntity.getComponent<DamageControl>()) control->ApplyDamage(damageAmount);
-            push(hitEntity, ExplosionForce, centre, ExplosionRadius);
-            // Aircraft are known by their exact names; a copy spawned under "f16a(Clone)" is not one.
-            if (auto* unnamed = hitEntity.getComponent<DamageManager>();
-                unnamed && unnamed->reportBlastMissOnce())
-                services().log->write(fmt::format(
-                    "{}: DamageShoot: a DamageManager unit named \"{}\" is not one of the aircraft names; "
-                    "blasts push it and never take its hit points",
-                    world().pathOf(hitEntity), shapeName));
-        }
-    }
+    for (engine::Collider* shape : shapes)
+        if (shape->isActiveAndEnabled()) // a death earlier in this blast may have switched it off
+            blastShape(shape->entity(), centre);
     --g_explosionDepth;
+}
+
+void DamageShoot::blastShape(engine::Entity hitEntity, const engine::Vec3& centre) {
+    const std::string& shapeName = hitEntity.name();
+    if (combat::isShipShape(shapeName)) {
+        const engine::Entity ship = hitEntity.transform().parent();
+        if (!ship) {
+            services().log->write(fmt::format("{}: DamageShoot: shape \"{}\" has no ship above it; skipped",
+                                              world().pathOf(hitEntity), shapeName));
+            return;
+        }
+        blastUnit(ship, centre);
+        return;
+    }
+    if (combat::isFlyingEnemy(shapeName)) {
+        if (auto* manager = hitEntity.getComponent<DamageManager>())
+            manager->ApplyDamage(damageAmount, entity());
+        return;
+    }
+    blastUnit(hitEntity, centre);
+    // Aircraft are known by their exact names; a copy spawned under "f16a(Clone)" is not one.
+    if (auto* unnamed = hitEntity.getComponent<DamageManager>(); unnamed && unnamed->reportBlastMissOnce())
+        services().log->write(fmt::format(
+            "{}: DamageShoot: a DamageManager unit named \"{}\" is not one of the aircraft names; "
+            "blasts push it and never take its hit points",
+            world().pathOf(hitEntity), shapeName));
+}
+
+void DamageShoot::blastUnit(engine::Entity unit, const engine::Vec3& centre) {
+    if (unit.getComponent<DamageControl>()) DamageControl::passDamage(unit, damageAmount);
+    // Looked up after the damage, which may have added the body or switched it off.
+    auto* body = unit.getComponent<engine::RigidBody>();
+    if (body && body->isActiveAndEnabled() && !body->isKinematic)
+        body->addExplosionForce(ExplosionForce, centre, ExplosionRadius, kUpwardsModifier);
 }
 
 } // namespace game

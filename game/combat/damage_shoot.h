@@ -45,6 +45,8 @@ public:
 
 private:
     void detonate(const engine::TemplateRef& effect, bool areaDamage);
+    void blastShape(engine::Entity hitEntity, const engine::Vec3& centre);
+    void blastUnit(engine::Entity unit, const engine::Vec3& centre);
     bool m_spent = false;
 };
 

@@ -43,11 +43,13 @@ BodyHandle BodySync::addBody(RigidBody& component) {
     } else {
         i = static_cast<std::uint32_t>(m_bodies.size());
         m_bodies.emplace_back();
+        m_dynamic.emplace_back();
     }
     BodyRecord& b = m_bodies[i];
     b.alive = true;
     b.component = &component;
     b.dirty = true;
+    noteDynamic(i);
     m_dirty = true;
     m_bodiesChanged = true;
     return {i, b.generation};
@@ -77,6 +79,7 @@ void BodySync::removeBody(BodyHandle handle) {
     b->generation = generation;
     b->solids = std::move(solids);
     b->followers = std::move(followers);
+    noteDynamic(handle.index);
     m_freeBodies.push_back(handle.index);
     m_dirty = true;
     m_bodiesChanged = true;
@@ -110,6 +113,11 @@ void BodySync::removeShape(ShapeHandle handle) {
     shape.generation = generation;
     m_freeShapes.push_back(handle.index);
     m_dirty = true;
+}
+
+void BodySync::noteDynamic(std::uint32_t index) {
+    const BodyRecord& b = m_bodies[index];
+    m_dynamic[index] = {b.generation, b.alive && !b.kinematic ? b.body.get() : nullptr};
 }
 
 // --- ownership ------------------------------------------------------------------------------------

@@ -104,8 +104,9 @@ public:
     // The Bullet body a force or velocity goes to: null unless the handle's body is dynamic.
     btRigidBody* dynamicBody(BodyHandle h) {
         flush();
-        const BodyRecord* b = body(h);
-        return b && b->body && !b->kinematic ? b->body.get() : nullptr;
+        if (h.index >= m_dynamic.size()) return nullptr;
+        const DynamicSlot& d = m_dynamic[h.index];
+        return d.generation == h.generation ? d.body : nullptr;
     }
     ShapeHandle handleOf(std::uint32_t i) const { return {i, m_shapes[i].generation}; }
 
@@ -194,6 +195,14 @@ private:
     void rebuildBody(std::uint32_t index);
     void applySettings(BodyRecord& b);
 
+    // Each body slot's generation and, while it is dynamic, its Bullet body: a blast pushing bodies
+    // all over a level resolves their handles in this small table, not in the records.
+    struct DynamicSlot {
+        std::uint32_t generation = 0;
+        btRigidBody* body = nullptr;
+    };
+    void noteDynamic(std::uint32_t index);
+
     World& m_world;
     BulletWorld& m_bullet;
     btEmptyShape m_emptyShape;
@@ -203,6 +212,7 @@ private:
     std::vector<ShapeRecord> m_shapes;
     std::vector<std::uint32_t> m_freeShapes;
     std::vector<BodyRecord> m_bodies;
+    std::vector<DynamicSlot> m_dynamic; // beside m_bodies, slot for slot
     std::vector<std::uint32_t> m_freeBodies;
     std::vector<ShapePair> m_ignored;
     std::vector<std::uint32_t> m_placed; // static shapes whose entity was placed since the last sync

@@ -210,6 +210,7 @@ void BodySync::rebuildBody(std::uint32_t index) {
             if (g != f) ignorePair(*m_shapes[f].object, *m_shapes[g].object, true);
     }
     placeFollowers(b);
+    noteDynamic(index);
     m_rebuilt = true;
 }
 

@@ -80,6 +80,36 @@ TEST_F(Bodies, KinematicBodyIsNotPushedButPushes) {
     EXPECT_LT(world().find("ball").transform().position().z, 0.f);
 }
 
+// A push reaches the body its handle names, and only while that body is dynamic: through a spell as
+// kinematic and after its slot has gone to another body.
+TEST_F(Bodies, APushFollowsItsHandleThroughAKinematicSpellAndAReusedSlot) {
+    const Vec3 push{0.f, 0.f, 10.f};
+    RigidBody& rb = floating("a", {0.f, 5.f, 0.f});
+    step();
+    struct Case {
+        bool kinematic;
+        float expectedSpeed;
+    };
+    for (const Case c : {Case{true, 0.f}, Case{false, 10.f}}) {
+        rb.isKinematic = c.kinematic;
+        rb.setVelocity(Vec3(0.f));
+        step();
+        rb.addForce(push, ForceMode::VelocityChange);
+        EXPECT_NEAR(rb.velocity().z, c.expectedSpeed, 1e-4f) << "kinematic " << c.kinematic;
+    }
+
+    const BodyHandle gone = rb.handle();
+    world().remove(rb);
+    step();
+    RigidBody& next = floating("b", {10.f, 5.f, 0.f});
+    step();
+    ASSERT_EQ(next.handle().index, gone.index) << "the new body takes the freed slot";
+    physics->addForce(gone, push, ForceMode::VelocityChange);
+    EXPECT_EQ(next.velocity(), Vec3(0.f)) << "the old handle reaches nothing";
+    next.addForce(push, ForceMode::VelocityChange);
+    EXPECT_NEAR(next.velocity().z, 10.f, 1e-4f);
+}
+
 TEST_F(Bodies, GravitySwitch) {
     RigidBody& rb = floating("b", {0.f, 10.f, 0.f});
     seconds(1.0);
