@@ -152,12 +152,13 @@ void DamageShoot::blastShape(engine::Entity hitEntity, const engine::Vec3& centr
         return;
     }
     blastUnit(hitEntity, centre);
-    // Aircraft are known by their exact names; a copy spawned under "f16a(Clone)" is not one.
+    // Aircraft are known by their exact names; a copy spawned under "f16a(Clone)" is not one. The name
+    // is read again: the damage may have spawned entities and moved the records.
     if (auto* unnamed = hitEntity.getComponent<DamageManager>(); unnamed && unnamed->reportBlastMissOnce())
         services().log->write(fmt::format(
             "{}: DamageShoot: a DamageManager unit named \"{}\" is not one of the aircraft names; "
             "blasts push it and never take its hit points",
-            world().pathOf(hitEntity), shapeName));
+            world().pathOf(hitEntity), hitEntity.name()));
 }
 
 void DamageShoot::blastUnit(engine::Entity unit, const engine::Vec3& centre) {
