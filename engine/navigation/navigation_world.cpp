@@ -71,6 +71,18 @@ float wayLeft(const dtCrowdAgent& ca, Vec3 at) {
     return total;
 }
 
+// Moves an agent on at its velocity for `time` more, along the mesh as the crowd moves it.
+void goOn(dtCrowdAgent& ca, float time, dtNavMeshQuery& query, const dtQueryFilter& filter) {
+    if (dtVlenSqr(ca.vel) <= 1e-8f) return;
+    float to[3];
+    dtVmad(to, ca.npos, ca.vel, time);
+    ca.corridor.movePosition(to, &query, &filter);
+    dtVcopy(ca.npos, ca.corridor.getPos());
+    const bool onPath =
+        ca.targetState != DT_CROWDAGENT_TARGET_NONE && ca.targetState != DT_CROWDAGENT_TARGET_VELOCITY;
+    if (!onPath) ca.corridor.reset(ca.corridor.getFirstPoly(), ca.npos);
+}
+
 Vec3 capsuleHalf(const CapsuleCollider& c) {
     Vec3 half(c.radius);
     half[static_cast<int>(c.direction)] = std::max(c.radius, c.height * 0.5f);
@@ -516,9 +528,11 @@ void NavigationWorld::updateQuality() {
                                           : d2 <= mid2              ? kMedium
                                                                     : kLow;
         const int period = calm ? kCalmPeriod : !focused || d2 <= full2 ? 1 : d2 <= mid2 ? 2 : kFarPeriod;
-        if (period > a.period) // staggered by slot, so the agents of one rate share their frames out
-            a.waited = static_cast<unsigned char>(static_cast<std::size_t>(&a - m_agents.data()) %
-                                                  static_cast<std::size_t>(period));
+        // Far agents are staggered by slot, so they share their frames out within this frame's update;
+        // those held up all go on one frame in eight, as a crowd update of their own is the cost.
+        const std::size_t phase = calm ? m_tick : static_cast<std::size_t>(&a - m_agents.data());
+        if (period > a.period)
+            a.waited = static_cast<unsigned char>(phase % static_cast<std::size_t>(period));
         a.period = static_cast<unsigned char>(period); // a faster one is due at once, for the time it waited
         ++a.waited;
         a.due = a.waited >= a.period;
@@ -543,37 +557,54 @@ void NavigationWorld::updateQuality() {
     }
 }
 
-// One crowd update per length of time waited: the agents not due are set aside for it (Detour skips
-// an agent that is not walking, yet still steers the others around it), so each is moved by the
-// time that passed since its own last update.
+// The agents due share crowd updates; the others are set aside for each (Detour skips an agent that
+// is not walking, yet still steers the others around it). Every update walks all agents several
+// times, so one for each length of time waited was most of the crowd's cost at a thousand. Those
+// that waited up to a far agent's period share this frame's update: one that waited several frames
+// may change its velocity as much as that time allows, and after the update goes on at that velocity
+// for the rest of it, while the others still see its true velocity. Those held up in a crowd keep an
+// update of their own length: going on past the crowd's push apart pressed them into each other and
+// kept the whole crowd steering at full rate.
 void NavigationWorld::stepCrowd() {
-    // The due agents counted by the time they waited, in one pass rather than one per length.
-    std::array<int, kMaxPeriod + 1> dueAfter{};
+    const auto pass = [](const Agent& a) {
+        return a.waited <= kFarPeriod ? 1 : std::min<int>(a.waited, kMaxPeriod);
+    };
+    std::array<int, kMaxPeriod + 1> dueIn{};
     int inCrowd = 0;
     for (const Agent& a : m_agents) {
         if (!a.alive || a.crowd < 0) continue;
         ++inCrowd;
-        if (a.due && a.waited <= kMaxPeriod) ++dueAfter[a.waited];
+        if (a.due) ++dueIn[static_cast<std::size_t>(pass(a))];
     }
-    for (int waited = 1; waited <= kMaxPeriod; ++waited) {
-        const int due = dueAfter[static_cast<std::size_t>(waited)];
+    for (int key = 1; key <= kMaxPeriod; ++key) {
+        const int due = dueIn[static_cast<std::size_t>(key)];
         if (due == 0) continue;
+        const float dt = recentTime(key);
         const bool others = due < inCrowd;
-        const float dt = recentTime(waited);
-        if (others)
-            for (Agent& a : m_agents) {
-                if (!a.alive || a.crowd < 0 || (a.due && a.waited == waited)) continue;
-                dtCrowdAgent& ca = *m_crowd->getEditableAgent(a.crowd);
-                a.parked = ca.state == DT_CROWDAGENT_STATE_WALKING;
+        for (Agent& a : m_agents) {
+            if (!a.alive || a.crowd < 0) continue;
+            dtCrowdAgent& ca = *m_crowd->getEditableAgent(a.crowd);
+            if (!a.due || pass(a) != key) {
+                a.parked = others && ca.state == DT_CROWDAGENT_STATE_WALKING;
                 if (a.parked) ca.state = DT_CROWDAGENT_STATE_INVALID;
+            } else if (a.waited > key) {
+                ca.params.maxAcceleration *= recentTime(a.waited) / dt;
             }
+        }
         m_crowd->update(dt, nullptr);
-        if (others)
-            for (Agent& a : m_agents)
-                if (a.parked) {
-                    m_crowd->getEditableAgent(a.crowd)->state = DT_CROWDAGENT_STATE_WALKING;
-                    a.parked = false;
-                }
+        for (Agent& a : m_agents) {
+            if (!a.alive || a.crowd < 0) continue;
+            dtCrowdAgent& ca = *m_crowd->getEditableAgent(a.crowd);
+            if (a.parked) {
+                ca.state = DT_CROWDAGENT_STATE_WALKING;
+                a.parked = false;
+            } else if (a.due && pass(a) == key && a.waited > key) {
+                ca.params.maxAcceleration = a.acceleration;
+                if (ca.state == DT_CROWDAGENT_STATE_WALKING)
+                    goOn(ca, recentTime(a.waited) - dt, m_detour->query,
+                         *m_crowd->getFilter(ca.params.queryFilterType));
+            }
+        }
     }
 }
 
