@@ -129,6 +129,9 @@ SequenceId Scheduler::startSequence(Behaviour& owner, Sequence sequence) {
     } else {
         index = static_cast<std::uint32_t>(m_sequences.size());
         m_sequences.emplace_back();
+        // Neither holds a sequence twice, so they grow only with the records.
+        m_order.reserve(m_sequences.capacity());
+        m_freeSequences.reserve(m_sequences.capacity());
     }
     SequenceRecord& r = m_sequences[index];
     r.owner = &owner;
