@@ -40,6 +40,13 @@ void Scheduler::clear() {
     m_deadTimers = 0;
 }
 
+Scheduler::Scheduler(const Time& time) : m_time(time) {
+    // Room for a level's usual count, so the first time a few more run at once (a hero's power that
+    // starts its next round from the last) allocates nothing.
+    constexpr std::size_t kTimerRoom = 256, kSequenceRoom = 64;
+    reserve(kTimerRoom, kSequenceRoom);
+}
+
 void Scheduler::reserve(std::size_t timers, std::size_t sequences) {
     m_timers.reserve(timers);
     m_sequences.reserve(sequences);

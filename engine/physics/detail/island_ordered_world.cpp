@@ -31,6 +31,7 @@ void IslandOrderedWorld::orderManifoldsByIsland() {
             static_cast<std::size_t>(m_dispatcher1->getInternalManifoldPool()->getMaxCount()));
         m_keys.reserve(room);
         m_sorted.reserve(room);
+        m_starts.reserve(2 * static_cast<std::size_t>(getNumCollisionObjects()) + 2);
     }
     m_keys.resize(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i)
