@@ -208,7 +208,9 @@ public:
 
     void join(Behaviour* c) { m_joining.push_back({c->creationSeq(), c}); }
     void leave(Behaviour* c);
-    void prepare(); // merge joiners and close holes; call before a pass, never during one
+    // Merges joiners and closes holes, first making room for `slots` entries; call before a pass,
+    // never during one.
+    void prepare(std::size_t slots);
     bool hasHoles() const { return m_holes != 0; }
 
     // Bumped whenever entries are dropped or reordered (not when they are only appended), so a pool can
@@ -220,6 +222,8 @@ public:
     void reserve(std::size_t n) {
         m_components.reserve(n);
         m_seqs.reserve(n);
+        m_joining.reserve(n);
+        m_merge.reserve(n);
     }
 
 private:
@@ -240,6 +244,7 @@ public:
     virtual std::uint32_t type() const = 0;
     virtual Behaviour* create(World& world, EntityId entity, std::uint64_t seq) = 0;
     virtual void destroy(std::uint32_t index) = 0; // runs the destructor and bumps the generation
+    virtual void addFirstBlock(World& world) = 0;
     virtual Behaviour* resolve(std::uint32_t index, std::uint32_t generation) const = 0;
     virtual bool ticksIn(Step step) const = 0;
     virtual void run(Step step, float dt) = 0;
@@ -249,12 +254,15 @@ public:
 
     void joinTicks(Behaviour* c);
     void leaveTicks(Behaviour* c);
-    void prepare(Step step) { m_lists[static_cast<std::size_t>(step)].prepare(); }
+    void prepare(Step step) { m_lists[static_cast<std::size_t>(step)].prepare(m_slotRoom); }
     bool stepEmpty(Step step) const { return m_lists[static_cast<std::size_t>(step)].empty(); }
+    // Slots of the blocks so far, which the pool's lists have room for.
+    std::size_t slotRoom() const { return m_slotRoom; }
 
 protected:
     const ClassInfo& m_info;
     std::array<UpdateList, kStepCount> m_lists;
+    std::size_t m_slotRoom = 0;
 };
 
 template <class T>
@@ -291,6 +299,19 @@ public:
               "{}: Behaviour must be the first base, at the start of the object", typeName<T>());
         ++m_live;
         return component;
+    }
+
+    // Taken when the world learns of the class, so the first copy spawned in play allocates nothing;
+    // its slots' memory is only touched as they are used. No pass can be walking an empty pool's
+    // lists, so they get their room at once.
+    void addFirstBlock(World& world) override {
+        if (!m_blocks.empty()) return;
+        addBlock(world);
+        for (std::size_t s = 0; s < kStepCount; ++s) {
+            if (!ticksIn(static_cast<Step>(s))) continue;
+            m_lists[s].reserve(m_slotRoom);
+            m_runs[s].runs.reserve(m_slotRoom + kAhead);
+        }
     }
 
     void destroy(std::uint32_t index) override {
@@ -412,6 +433,15 @@ private:
         // component's slot can only be poisoned once its neighbours in the granule are.
         poisonSlot(block.objects(), kBlockSlots * sizeof(T));
         m_blocks.push_back(std::move(block));
+        reserveForSlots(blockStart(m_blocks.size()));
+    }
+
+    // The free list, the step lists and their runs get room for every slot with each block, so the
+    // count of live components reaching a new high in play (a salvo, a wave of effects) grows nothing.
+    // The lists and runs catch up before their next pass, as a pass may be walking them now.
+    void reserveForSlots(std::size_t slots) {
+        m_slotRoom = slots;
+        m_free.reserve(slots);
     }
 
     // A stretch of the update list whose components sit in consecutive slots: the pass walks their
@@ -441,6 +471,7 @@ private:
             r.reshapes = list.reshapes();
         }
         if (r.entries == components.size()) return;
+        r.runs.reserve(m_slotRoom + kAhead); // no more runs than slots
         r.runs.resize(r.count);
         for (std::size_t i = r.entries; i < components.size(); ++i) {
             // A hole (a component that left during an earlier class's pass of this step) is a run of

@@ -357,7 +357,10 @@ void UpdateList::leave(Behaviour* c) {
     }
 }
 
-void UpdateList::prepare() {
+void UpdateList::prepare(std::size_t slots) {
+    // No list outgrows its pool's slots (holes close before joiners are appended), so with room for
+    // every slot a list only grows when its pool gains a block.
+    if (m_components.capacity() < slots) reserve(slots);
     if (m_holes) {
         std::size_t kept = 0;
         for (std::size_t i = 0; i < m_components.size(); ++i) {

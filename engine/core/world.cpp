@@ -39,7 +39,11 @@ void World::ensurePools() {
     if (m_knownClasses == m_registry.size()) return;
     for (const ClassInfo* info : m_registry.ordered()) {
         if (info->type >= m_pools.size()) m_pools.resize(info->type + 1);
-        if (!m_pools[info->type]) m_pools[info->type] = info->makePool(*info);
+        if (m_pools[info->type]) continue;
+        m_pools[info->type] = info->makePool(*info);
+        m_pools[info->type]->addFirstBlock(*this);
+        m_componentRoom += m_pools[info->type]->slotRoom();
+        m_listsBehind = true;
     }
     m_orderedPools.clear();
     for (auto& list : m_stepPools)
@@ -71,6 +75,7 @@ void World::removeSystem(System& system) {
 // --- the frame ------------------------------------------------------------------------------------
 
 void World::frame(std::int64_t realFrameNs) {
+    catchUpListRoom();
     m_services.input.beginFrame();
     const int physicsTicks = m_time.beginFrame(realFrameNs);
     for (int i = 0; i < physicsTicks; ++i) {
@@ -230,6 +235,10 @@ constexpr std::size_t kSlotNameRoom = 32;
 constexpr std::size_t kSlotComponentRoom = 8;
 constexpr std::size_t kSlotChildRoom = 8;
 
+// Entity slots are added a batch at a time, half again as many as there are (at least this many), so
+// a level whose count of live entities keeps reaching new highs grows them now and then, not every time.
+constexpr std::size_t kMinSlotBatch = 64;
+
 void reserveSlot(World::EntityRecord& r) {
     r.name.reserve(kSlotNameRoom);
     r.components.reserve(kSlotComponentRoom);
@@ -237,11 +246,41 @@ void reserveSlot(World::EntityRecord& r) {
 }
 } // namespace
 
+void World::addEntitySlots() {
+    const std::size_t first = m_entities.size();
+    const std::size_t slots = first + std::max(kMinSlotBatch, first / 2);
+    m_entities.reserve(slots);
+    for (std::size_t i = first; i < slots; ++i)
+        reserveSlot(m_entities.emplace_back());
+    m_freeEntities.reserve(slots);
+    // Handed out lowest first, as one slot at a time was: a slot freed meanwhile still goes first.
+    for (std::size_t i = slots; i-- > first;)
+        m_freeEntities.push_back(static_cast<std::uint32_t>(i));
+    m_listsBehind = true;
+}
+
+void World::catchUpListRoom() {
+    if (!m_listsBehind) return;
+    m_listsBehind = false;
+    // None of these names an entity, or a component, twice (their flags say so), so with room for every
+    // slot they never grow in play. Done between frames: mid-frame some are being walked.
+    const std::size_t entities = m_entities.size();
+    for (auto* list : {&m_removals, &m_dueRemovals, &m_dyingRoots, &m_retiredEntities})
+        list->reserve(entities);
+    for (auto* list :
+         {&m_pendingStarts, &m_startBatch, &m_componentRemovals, &m_removedComponents, &m_hookBatch})
+        list->reserve(m_componentRoom);
+    for (auto* list : {&m_retiring, &m_retiringOwners, &m_sequenceOwners})
+        list->reserve(m_componentRoom);
+}
+
 template <class F>
 void World::withActivationLists(F&& use) {
     const std::size_t level = m_activationDepth++;
     if (m_activationLists.size() == level) m_activationLists.emplace_back();
     ActivationLists& lists = m_activationLists[level];
+    lists.on.reserve(m_componentRoom); // this level is not in use: its lists can move
+    lists.off.reserve(m_componentRoom);
     lists.on.clear();
     lists.off.clear();
     use(lists.on, lists.off);
@@ -249,14 +288,9 @@ void World::withActivationLists(F&& use) {
 }
 
 Entity World::createEntity(std::string_view name, Entity parent) {
-    std::uint32_t index;
-    if (!m_freeEntities.empty()) {
-        index = m_freeEntities.back();
-        m_freeEntities.pop_back();
-    } else {
-        index = static_cast<std::uint32_t>(m_entities.size());
-        reserveSlot(m_entities.emplace_back());
-    }
+    if (m_freeEntities.empty()) addEntitySlots();
+    const std::uint32_t index = m_freeEntities.back();
+    m_freeEntities.pop_back();
     EntityRecord& r = m_entities[index];
     // A fresh record, but the old one's name, tag and lists keep their storage: spawning copies of a
     // template into the slots of removed ones then allocates none of it again.
@@ -304,7 +338,13 @@ Behaviour* World::addComponent(Entity entity, const ClassInfo& info) {
     ensurePools();
     EntityRecord* r = record(entity.id());
     if (!r) return nullptr;
-    Behaviour* c = m_pools[info.type]->create(*this, entity.id(), m_nextSeq++);
+    PoolBase& pool = *m_pools[info.type];
+    const std::size_t room = pool.slotRoom();
+    Behaviour* c = pool.create(*this, entity.id(), m_nextSeq++);
+    if (pool.slotRoom() != room) {
+        m_componentRoom += pool.slotRoom() - room;
+        m_listsBehind = true;
+    }
     r->components.push_back(c);
     if (r->dying) {
         // The entity's removal steps have run: the component never runs and goes with it.

@@ -191,6 +191,8 @@ public:
 private:
     friend class SceneManager;
     void ensurePools();
+    void addEntitySlots();
+    void catchUpListRoom();
     template <class T>
     PoolBase* findPool(); // null for a class the registry does not know
     void activationBatch(std::vector<Behaviour*>& batch);
@@ -253,6 +255,8 @@ private:
         void (*forget)(void*);
     };
     std::vector<KeptHandle> m_keptHandles;
+    std::size_t m_componentRoom = 0; // slots of every pool: the room each component list is kept at
+    bool m_listsBehind = false;      // slots were added since the lists last caught up
     int m_staging = 0;
     // Lists of components turned on and off by a change of activity, one pair per nesting level (the
     // hooks a change runs may spawn, commit or change activity again), kept so that once warm a spawn

@@ -422,6 +422,7 @@ AgentHandle NavigationWorld::addAgent(NavMeshAgent& component) {
     } else {
         i = static_cast<std::uint32_t>(m_agents.size());
         m_agents.emplace_back();
+        m_requests.reserve(m_agents.capacity()); // an agent is queued once at most
     }
     Agent& a = m_agents[i];
     a.alive = true;
@@ -647,10 +648,10 @@ void NavigationWorld::afterFrameTicks() {
         a->left = -1.f; // a new way: its progress is measured afresh
         --budget;
     }
-    if (m_requestHead == m_requests.size()) {
-        m_requests.clear();
-        m_requestHead = 0;
-    }
+    // Served ones go every frame, not only once the queue drains: with more asked than the budget
+    // serves it would otherwise grow for as long as the fight lasts.
+    m_requests.erase(m_requests.begin(), m_requests.begin() + static_cast<std::ptrdiff_t>(m_requestHead));
+    m_requestHead = 0;
     updateQuality();
     stepCrowd();
     for (Agent& a : m_agents) {

@@ -1,5 +1,6 @@
 #include "engine/render/particles.h"
 
+#include <bit>
 #include <cmath>
 #include <utility>
 
@@ -18,6 +19,9 @@ std::vector<std::vector<Particle>>& spareBuffers() {
     }();
     return *spares;
 }
+
+// Made with the program, not when the first emitter in play goes.
+[[maybe_unused]] const auto& g_spares = spareBuffers();
 
 void giveBack(std::vector<Particle>& buffer) {
     if (buffer.capacity() == 0) return;
@@ -50,7 +54,8 @@ void Particles::setCapacity(std::size_t capacity) {
             buffer = std::move(spares.back());
             spares.pop_back();
         } else {
-            buffer.reserve(capacity);
+            // Rounded up, so the buffer suits the next emitter of a size near it, not only this one.
+            buffer.reserve(std::bit_ceil(capacity));
         }
         buffer.assign(m_live.begin(), m_live.end());
         giveBack(m_live);

@@ -14,6 +14,10 @@
 namespace engine {
 
 namespace {
+// Room a reader's new entry starts with for a deep path in a spawned tree and a field's name, so the
+// entries reused by the next spawns keep fitting.
+constexpr std::size_t kPathRoom = 128, kFieldRoom = 32;
+
 constexpr std::string_view kEntityKeys[] = {"name",     "tag",   "layer",      "active",   "position",
                                             "rotation", "scale", "components", "children", "keep"};
 
@@ -69,7 +73,11 @@ Entity SceneReader::findPath(std::string_view path) const {
 }
 
 void SceneReader::addPending(Behaviour* component, const nlohmann::json* fields, std::string_view field) {
-    if (m_pendingCount == m_pending.size()) m_pending.emplace_back();
+    if (m_pendingCount == m_pending.size()) {
+        PendingFields& added = m_pending.emplace_back();
+        added.entityPath.reserve(kPathRoom);
+        added.field.reserve(kFieldRoom);
+    }
     PendingFields& p = m_pending[m_pendingCount++];
     p.component = component;
     p.fields = fields;
@@ -179,7 +187,7 @@ Entity SceneReader::createEntity(const nlohmann::json& data, Entity parent, Stag
     ctx.entityPath.assign(m_path);
 
     const Entity e = m_world.createEntity(name, parent);
-    if (m_pathCount == m_paths.size()) m_paths.emplace_back();
+    if (m_pathCount == m_paths.size()) m_paths.emplace_back().path.reserve(kPathRoom);
     PathEntry& entry = m_paths[m_pathCount];
     entry.path.assign(m_path);
     entry.entity = e;

@@ -40,6 +40,13 @@ void Scheduler::clear() {
     m_deadTimers = 0;
 }
 
+Scheduler::Scheduler(const Time& time) : m_time(time) {
+    // Room for a level's usual count, so the first time a few more run at once (a hero's power that
+    // starts its next round from the last) allocates nothing.
+    constexpr std::size_t kTimerRoom = 256, kSequenceRoom = 64;
+    reserve(kTimerRoom, kSequenceRoom);
+}
+
 void Scheduler::reserve(std::size_t timers, std::size_t sequences) {
     m_timers.reserve(timers);
     m_sequences.reserve(sequences);
@@ -129,6 +136,9 @@ SequenceId Scheduler::startSequence(Behaviour& owner, Sequence sequence) {
     } else {
         index = static_cast<std::uint32_t>(m_sequences.size());
         m_sequences.emplace_back();
+        // Neither holds a sequence twice, so they grow only with the records.
+        m_order.reserve(m_sequences.capacity());
+        m_freeSequences.reserve(m_sequences.capacity());
     }
     SequenceRecord& r = m_sequences[index];
     r.owner = &owner;

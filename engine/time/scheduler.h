@@ -16,7 +16,7 @@ class Behaviour;
 
 class Scheduler {
 public:
-    explicit Scheduler(const Time& time) : m_time(time) {}
+    explicit Scheduler(const Time& time);
     ~Scheduler();
     Scheduler(const Scheduler&) = delete;
     Scheduler& operator=(const Scheduler&) = delete;

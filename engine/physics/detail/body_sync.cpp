@@ -8,6 +8,9 @@ namespace {
 
 constexpr int kManyStatics = 32;
 constexpr int kStepsToRest = 2; // Bullet's stages: an object unmoved for that long joins the resting tree
+// Room a new body record starts with for its shapes, so a spawned round or wreck reusing it fits; a
+// record keeps what it grew to.
+constexpr std::size_t kBodyShapeRoom = 4;
 
 Mat4 matrixOf(const Pose& p) {
     Mat4 m = glm::mat4_cast(p.rotation);
@@ -35,16 +38,30 @@ void BodySync::clear() {
 
 // --- slots ----------------------------------------------------------------------------------------
 
-BodyHandle BodySync::addBody(RigidBody& component) {
-    std::uint32_t i;
-    if (!m_freeBodies.empty()) {
-        i = m_freeBodies.back();
-        m_freeBodies.pop_back();
-    } else {
-        i = static_cast<std::uint32_t>(m_bodies.size());
-        m_bodies.emplace_back();
-        m_dynamic.emplace_back();
+// A batch at a time, half again as many as there are (at least this many), so a fight whose count of
+// rounds in the air keeps reaching new highs grows them now and then, not with every new high.
+constexpr std::size_t kMinBodyBatch = 32;
+
+void BodySync::addBodyRecords() {
+    const std::size_t first = m_bodies.size();
+    const std::size_t records = first + std::max(kMinBodyBatch, first / 2);
+    m_bodies.reserve(records);
+    m_dynamic.resize(records);
+    m_freeBodies.reserve(records);
+    for (std::size_t i = first; i < records; ++i) {
+        BodyRecord& b = m_bodies.emplace_back();
+        b.solids.reserve(kBodyShapeRoom);
+        b.followers.reserve(kBodyShapeRoom);
     }
+    // Handed out lowest first, as one record at a time was: a record freed meanwhile still goes first.
+    for (std::size_t i = records; i-- > first;)
+        m_freeBodies.push_back(static_cast<std::uint32_t>(i));
+}
+
+BodyHandle BodySync::addBody(RigidBody& component) {
+    if (m_freeBodies.empty()) addBodyRecords();
+    const std::uint32_t i = m_freeBodies.back();
+    m_freeBodies.pop_back();
     BodyRecord& b = m_bodies[i];
     b.alive = true;
     b.component = &component;
@@ -93,6 +110,8 @@ ShapeHandle BodySync::addShape(Collider& collider) {
     } else {
         i = static_cast<std::uint32_t>(m_shapes.size());
         m_shapes.emplace_back();
+        m_freeShapes.reserve(m_shapes.capacity());
+        m_ignored.reserve(m_shapes.capacity()); // a round ignoring its shooter: about one pair a shape
     }
     ShapeRecord& shape = m_shapes[i];
     shape.alive = true;

@@ -171,6 +171,7 @@ public:
     void forgetIgnored(ShapeHandle h);
 
 private:
+    void addBodyRecords();
     // --- ownership (body_sync.cpp) ----------------------------------------------------------------
     std::uint32_t currentOwner(const ShapeRecord& s) const;
     std::uint32_t ownerOf(const Collider& c) const;

@@ -2,6 +2,7 @@
 
 #include "engine/physics/contact.h"
 
+#include <LinearMath/btPoolAllocator.h>
 #include <btBulletCollisionCommon.h>
 
 #include <algorithm>
@@ -17,6 +18,13 @@ constexpr float kContactSlop = 0.01f;
 void ContactTracker::findContacts(btDispatcher& dispatcher) {
     ++m_step;
     m_events.clear();
+    if (m_pairs.capacity() == 0) {
+        // Room for a pair for each manifold Bullet's pool holds, and an entry and an exit for each, so
+        // a new high of contacts in play grows neither list (untouched memory until then).
+        const auto room = static_cast<std::size_t>(dispatcher.getInternalManifoldPool()->getMaxCount());
+        m_pairs.reserve(room);
+        m_events.reserve(2 * room);
+    }
     if (m_indexStale) m_index.rebuild(m_pairs);
     m_indexStale = false;
     const int manifolds = dispatcher.getNumManifolds();
