@@ -88,6 +88,9 @@ struct ComponentBlock {
     ComponentRecord* records = nullptr; // the block's own, by index in the block
     const std::byte* objects = nullptr;
     std::uint64_t inverseSize = 0; // ceil(2^32 / object size): an offset times this, >> 32, is the index
+    // One bit per operation of the class, picked by its name's hash: a message passes over a component
+    // whose class cannot have the operation without reaching the class's list.
+    std::uint64_t operationBits = 0;
 };
 inline constexpr std::size_t kComponentBlockAlign = 64 * 1024;
 
