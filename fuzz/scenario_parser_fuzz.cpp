@@ -1,14 +1,14 @@
 // libFuzzer target: any bytes as a scenario file, run by the automation runner with the game's steps on
 // a small scene (inputs load others). The runner must answer with exit 1 or 2 and printable lines, never
 // crash, hang or exhaust memory. Step budgets are lowered so the time goes to inputs, not to frames.
+#include "fuzz_content.h"
+
 #include "app/automation_steps.h"
 #include "app/game_systems.h"
 #include "engine/automation/scenario_runner.h"
 #include "engine/core/world.h"
 #include "engine/log/log.h"
 #include "engine/prefs/preference_store.h"
-#include "engine/reflect/registry.h"
-#include "engine/scene/content.h"
 #include "engine/scene/scene_manager.h"
 #include "game/flow/preferences.h"
 #include "game/register.h"
@@ -20,15 +20,9 @@
 #include <sstream>
 #include <string_view>
 
-namespace game {
-void registerAllComponents(engine::ClassRegistry& registry); // app/registry.cpp
-}
-
 namespace {
 
-struct Setup {
-    engine::ClassRegistry registry;
-    engine::Content content;
+struct Setup : fuzz::FuzzContent {
     engine::CaptureLog log;
     engine::MemoryPreferenceStore prefs;
     std::unique_ptr<engine::World> world;
@@ -37,11 +31,6 @@ struct Setup {
 
     Setup() {
         game::resetGameStatics();
-        game::registerAllComponents(registry);
-        const char* dir = std::getenv("FUZZ_CONTENT_DIR");
-        std::vector<engine::DataError> errors;
-        content = engine::Content::load(dir ? dir : GAME_SOURCE_DIR "/content", errors);
-        if (!errors.empty()) std::abort(); // the shipped content must load
         game::addLabScenes(content);
         reset = content.sceneIndex("sample").value_or(0);
         world = std::make_unique<engine::World>(registry);

@@ -1,31 +1,22 @@
 // libFuzzer target: any bytes as a scene file, read against the shipped content with every component class
 // registered. The reader must answer with data errors, never crash, hang or exhaust memory.
+#include "fuzz_content.h"
+
 #include "engine/core/world.h"
-#include "engine/reflect/registry.h"
-#include "engine/scene/content.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/scene/scene_reader.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <string_view>
-
-namespace game {
-void registerAllComponents(engine::ClassRegistry& registry); // app/registry.cpp
-}
 
 namespace {
 
-struct Setup {
-    engine::ClassRegistry registry;
-    engine::Content content;
+struct Setup : fuzz::FuzzContent {
     std::unique_ptr<engine::World> world;
     Setup() {
-        game::registerAllComponents(registry);
-        const char* dir = std::getenv("FUZZ_CONTENT_DIR");
-        std::vector<engine::DataError> errors;
-        content = engine::Content::load(dir ? dir : GAME_SOURCE_DIR "/content", errors);
         world = std::make_unique<engine::World>(registry);
         world->scenes().setContent(&content);
     }

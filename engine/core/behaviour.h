@@ -88,10 +88,9 @@ struct ComponentBlock {
     ComponentRecord* records = nullptr; // the block's own, by index in the block
     const std::byte* objects = nullptr;
     std::uint64_t inverseSize = 0; // ceil(2^32 / object size): an offset times this, >> 32, is the index
-    // Bit (hash % 64) of each of the class's operations: a message passes a class without the
-    // operation here, in the head it has already read, instead of in the class's list.
+    // One bit per operation of the class, picked by its name's hash: a message passes over a component
+    // whose class cannot have the operation without reaching the class's list.
     std::uint64_t operationBits = 0;
-    bool mayHave(std::uint64_t operationHash) const { return (operationBits >> (operationHash & 63u)) & 1u; }
 };
 inline constexpr std::size_t kComponentBlockAlign = 64 * 1024;
 

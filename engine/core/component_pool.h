@@ -34,10 +34,6 @@ inline void unpoisonSlot([[maybe_unused]] void* slot, [[maybe_unused]] std::size
 #endif
 }
 
-class ClassInfo;
-// The head's operationBits of a class's blocks.
-std::uint64_t operationBitsOf(const ClassInfo& info);
-
 enum class Step : std::uint8_t { PhysicsTick, FrameTick, LateTick, Gui, Count };
 inline constexpr std::size_t kStepCount = static_cast<std::size_t>(Step::Count);
 
@@ -241,6 +237,8 @@ public:
     virtual ~PoolBase() = default;
 
     const ClassInfo& info() const { return m_info; }
+    // The class's operation bits, complete when the pool is made: a class is described as it registers.
+    std::uint64_t operationBits() const;
     virtual std::uint32_t type() const = 0;
     virtual Behaviour* create(World& world, EntityId entity, std::uint64_t seq) = 0;
     virtual void destroy(std::uint32_t index) = 0; // runs the destructor and bumps the generation
@@ -387,7 +385,7 @@ private:
     // pass does not stream them. Memory is only touched as slots are used: a class with a few components
     // costs a page or two, not a block.
     static constexpr std::size_t kHead = std::max<std::size_t>(64, alignof(T)); // head, rounded to a line
-    static_assert(sizeof(ComponentBlock) <= 64, "the block head is one cache line");
+    static_assert(sizeof(ComponentBlock) <= kHead);
     // Every component must start inside the aligned span for the head to be found from it.
     // Tiny classes are capped so their records stay a modest array.
     static constexpr std::uint32_t kBlockSlots = static_cast<std::uint32_t>(
@@ -428,7 +426,7 @@ private:
         block.head->records = block.records.get();
         block.head->objects = block.objects();
         block.head->inverseSize = ((std::uint64_t{1} << 32) + sizeof(T) - 1) / sizeof(T);
-        block.head->operationBits = operationBitsOf(m_info);
+        block.head->operationBits = operationBits();
         // Slots not yet used are poisoned too: the sanitizer tracks 8-byte granules, so a small
         // component's slot can only be poisoned once its neighbours in the granule are.
         poisonSlot(block.objects(), kBlockSlots * sizeof(T));

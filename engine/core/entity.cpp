@@ -404,6 +404,10 @@ void UpdateList::prepare(std::size_t slots) {
     m_joining.clear();
 }
 
+std::uint64_t PoolBase::operationBits() const {
+    return m_info.operationBits;
+}
+
 void PoolBase::joinTicks(Behaviour* c) {
     for (std::size_t s = 0; s < kStepCount; ++s)
         if (ticksIn(static_cast<Step>(s))) m_lists[s].join(c);

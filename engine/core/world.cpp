@@ -764,37 +764,38 @@ void World::discardStaged(const std::vector<Entity>& roots) {
 
 // --- messages -------------------------------------------------------------------------------------
 
-std::uint64_t operationBitsOf(const ClassInfo& info) {
-    std::uint64_t bits = 0;
-    for (const OperationInfo& op : info.operations)
-        bits |= std::uint64_t{1} << (op.hash & 63u);
-    return bits;
+// The log lines of a message, out of the way of the path that delivers it.
+[[gnu::cold, gnu::noinline]] static void logMisfit(Log& log, std::string_view operation,
+                                                   const ClassInfo& info, ArgKind parameter, const Arg& arg) {
+    log.write(fmt::format("SendMessage {}: {} expects {}, got {}", operation, info.name,
+                          argKindName(parameter), argKindName(arg.kind())));
+}
+[[gnu::cold, gnu::noinline]] static void logNoReceiver(Log& log, std::string_view operation) {
+    log.write(fmt::format("SendMessage {} has no receiver!", operation));
 }
 
 int World::sendMessage(Entity entity, const OperationName& operation, const Arg& arg) {
     noteCall(entity, nullptr, operation.text, arg);
-    const EntityRecord* r = record(entity.id());
     int receivers = 0;
-    if (r && r->activeInHierarchy) {
-        // By index: a receiver may add components to this entity.
-        for (std::size_t i = 0; i < r->components.size(); ++i) {
-            Behaviour* c = r->components[i];
-            if (!c->block().mayHave(operation.hash)) continue;
-            const ClassInfo& info = *c->block().info;
-            const OperationInfo* op = info.findOperation(operation.hash, operation.text);
-            if (!op) continue;
-            if (!arg.fits(op->parameter)) {
-                log().write(fmt::format("SendMessage {}: {} expects {}, got {}", operation.text, info.name,
-                                        argKindName(op->parameter), argKindName(arg.kind())));
-                continue;
-            }
-            op->invoke(*c, arg);
-            ++receivers;
-            r = record(entity.id());
-            if (!r) break;
+    const EntityRecord* r = record(entity.id());
+    if (r && !r->activeInHierarchy) r = nullptr;
+    const std::uint64_t bit = operationBit(operation.hash);
+    // By index, the record read again after each call: a receiver may add components to this entity.
+    for (std::size_t i = 0; r && i < r->components.size(); ++i) {
+        Behaviour& c = *r->components[i];
+        const ComponentBlock& block = c.block();
+        if (!(block.operationBits & bit)) continue; // most components have no operation of the name
+        const OperationInfo* op = block.info->findOperation(operation.hash, operation.text);
+        if (!op) continue;
+        if (!arg.fits(op->parameter)) {
+            logMisfit(log(), operation.text, *block.info, op->parameter, arg);
+            continue;
         }
+        op->invoke(c, arg);
+        ++receivers;
+        r = record(entity.id());
     }
-    if (receivers == 0) log().write(fmt::format("SendMessage {} has no receiver!", operation.text));
+    if (receivers == 0) logNoReceiver(log(), operation.text);
     return receivers;
 }
 

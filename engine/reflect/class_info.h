@@ -72,6 +72,11 @@ constexpr std::uint64_t hashOperationName(std::string_view name) {
     return n ? detail::mixWord(h, detail::readBytes(name, 0, n)) : h;
 }
 
+// The bit of an operation's hash in a class's set of them (ClassInfo::operationBits).
+constexpr std::uint64_t operationBit(std::uint64_t hash) {
+    return std::uint64_t{1} << (hash >> 58);
+}
+
 // Whether two names are the same text, compared a word at a time: the lookup confirms every hash hit.
 constexpr bool sameName(std::string_view a, std::string_view b) {
     const std::size_t n = a.size();
@@ -127,6 +132,7 @@ public:
     std::uint32_t type = 0;
     int order = 0; // execution order: lower runs first in every step
     std::vector<OperationInfo> operations;
+    std::uint64_t operationBits = 0; // operationBit of each operation's hash
     // Static fields shared by every instance (cross-component state), read and set with no object.
     std::vector<FieldInfo> statics;
     std::unique_ptr<PoolBase> (*makePool)(const ClassInfo&) = nullptr;

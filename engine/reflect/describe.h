@@ -150,6 +150,7 @@ private:
         op.parameter = kind;
         op.thunk = thunk;
         std::memcpy(op.storage, &fn, sizeof(fn));
+        info.operationBits |= operationBit(op.hash);
         info.operations.push_back(std::move(op));
         return *this;
     }

@@ -20,6 +20,17 @@ struct Receiver : Behaviour {
 
 struct Marker : Behaviour {};
 
+// Adds a receiver to its own entity and makes enough entities to move every entity record while a message
+// is being delivered.
+struct Grower : Behaviour {
+    void Hit() {
+        entity().addComponent<Receiver>();
+        for (int i = 0; i < 256; ++i)
+            world().createEntity("filler");
+    }
+    static void describe(Describe<Grower>& d) { d.op("Hit", &Grower::Hit); }
+};
+
 // A class lookups find its subclasses as, and one they do not.
 struct Controller : Behaviour {
     using Family = Controller;
@@ -34,6 +45,7 @@ protected:
     void SetUp() override {
         t.registry.add<Receiver>("Receiver");
         t.registry.add<Marker>("Marker");
+        t.registry.add<Grower>("Grower");
         t.registry.add<Controller>("Controller");
         t.registry.add<HeroLike>("HeroLike");
         t.registry.add<EnemyLike>("EnemyLike");
@@ -115,6 +127,26 @@ TEST_F(Lookups, MessagesReachEveryReceiverAndReportMissingOnes) {
     t.log.clear();
     EXPECT_EQ(bullet.sendMessage("Say", Arg(5)), 0) << "a text parameter takes no number";
     EXPECT_TRUE(t.log.contains("SendMessage Say has no receiver!"));
+}
+
+// A message passes over a class by one bit of the name's hash; a name that shares the bit with an operation
+// must still be refused by its text.
+static_assert(operationBit(hashOperationName("Miss21")) == operationBit(hashOperationName("Hit")));
+
+TEST_F(Lookups, AMessageSkipsClassesWithoutTheNameAndFollowsTheEntityAsItChanges) {
+    EXPECT_EQ(bullet.sendMessage("Miss21"), 0) << "a name on an operation's bit is not that operation";
+    EXPECT_EQ(bullet.getComponent<Receiver>()->hits, 0);
+
+    Entity target = w().createEntity("Target");
+    target.addComponent<Marker>(); // no operations: passed over
+    target.addComponent<Grower>();
+    auto& last = target.addComponent<Receiver>();
+    EXPECT_EQ(target.sendMessage("Hit"), 3) << "the receiver added during the message gets it too";
+    EXPECT_EQ(last.hits, 1);
+    std::vector<Receiver*> receivers;
+    target.getComponentsInChildren(receivers);
+    ASSERT_EQ(receivers.size(), 2u);
+    EXPECT_EQ(receivers[1]->hits, 1);
 }
 
 TEST_F(Lookups, DetachingKeepsTheWorldPlacement) {
