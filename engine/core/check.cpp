@@ -5,9 +5,9 @@
 
 namespace engine {
 
-void checkFailed(std::string_view message, const std::source_location& where) {
+void checkFailed(std::string_view message, SourcePlace where) {
     // Straight to stderr: the world's log may be what broke, and the process ends on the next line.
-    fmt::print(stderr, "{}:{}: check failed: {}\n", where.file_name(), where.line(), message);
+    fmt::print(stderr, "{}:{}: check failed: {}\n", where.file, where.line, message);
     std::fflush(stderr);
     std::abort();
 }

@@ -5,20 +5,28 @@
 
 #include <fmt/format.h>
 
-#include <source_location>
 #include <string_view>
 
 namespace engine {
 
-[[noreturn]] void checkFailed(std::string_view message, const std::source_location& where);
+// Where a check was written. The builtins rather than std::source_location, which the clang of the fuzz
+// build (14) cannot give with this standard library.
+struct SourcePlace {
+    static constexpr SourcePlace here(const char* file = __builtin_FILE(), int line = __builtin_LINE()) {
+        return {file, line};
+    }
+    const char* file;
+    int line;
+};
+
+[[noreturn]] void checkFailed(std::string_view message, SourcePlace where);
 
 // The message, and where the check was written (taken as the caller's default argument).
 struct CheckMessage {
     template <class S>
-    CheckMessage(const S& text, const std::source_location& place = std::source_location::current())
-        : format(text), where(place) {}
+    CheckMessage(const S& text, SourcePlace place = SourcePlace::here()) : format(text), where(place) {}
     std::string_view format;
-    std::source_location where;
+    SourcePlace where;
 };
 
 // check(count > 0, "{}: timer count below zero", className): the arguments are formatted only on failure.
@@ -36,7 +44,7 @@ void check(bool condition, CheckMessage message, const Args&... args) {
 template <class T>
 constexpr std::string_view typeName() {
     // GCC and Clang spell T in the function's name: "... [with T = NAME; ...]" or "... [T = NAME]".
-    const std::string_view f = std::source_location::current().function_name();
+    const std::string_view f = __PRETTY_FUNCTION__;
     const std::size_t start = f.find("T = ");
     if (start == std::string_view::npos) return f;
     const std::size_t end = f.find_first_of(";]", start);
