@@ -3,28 +3,22 @@
 // with 30 rounds alive (spawned and removed from their templates), and the gameplay scene holding 10,
 // 40 and 160 soldiers chasing and firing at the hero. Ratios and per-unit costs are printed at the end.
 #include "alloc_counter.h"
+#include "headless_game.h"
 #include "ratio_reporter.h"
 
 #include "app/game_app.h"
 #include "app/game_systems.h"
 #include "engine/core/world.h"
-#include "engine/log/log.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/rigid_body.h"
-#include "engine/prefs/preference_store.h"
 #include "engine/reflect/registry.h"
-#include "engine/scene/content.h"
 #include "engine/scene/scene_manager.h"
-#include "engine/ui/gui_system.h"
 #include "game/combat/damage_control.h"
 #include "game/combat/damage_manager.h"
 #include "game/combat/damage_shoot.h"
 #include "game/combat/missile_mover.h"
 #include "game/flow/game_manager.h"
-#include "game/flow/preferences.h"
 #include "game/hero/spawn_prefabs.h"
-#include "game/register.h"
-#include "kits/character/third_person_controller.h"
 
 #include <benchmark/benchmark.h>
 
@@ -62,42 +56,15 @@ struct Driven : Behaviour {
     }
 };
 
-// A world with every component class, the shipped content and the engine systems, as the game runs.
-class Game {
+// The shipped game with the bench's own classes.
+class Game : public HeadlessGame {
 public:
-    Game() {
-        game::resetGameStatics();
-        game::registerAllComponents(m_registry);
-        m_registry.add<Hull>("Hull");
-        m_registry.add<Driven>("Driven");
-        std::vector<DataError> errors;
-        m_content = Content::load(std::string(GAME_SOURCE_DIR) + "/content", errors);
-        for (const auto& e : errors)
-            std::fprintf(stderr, "%s\n", e.text().c_str());
-        m_world = std::make_unique<World>(m_registry);
-        m_world->services().log = &m_log;
-        m_world->services().prefs = &m_prefs;
-        game::Preferences::bindStore(m_prefs);
-        m_world->scenes().setContent(&m_content);
-        m_systems = std::make_unique<game::GameSystems>(*m_world);
-    }
-    ~Game() {
-        m_systems.reset();
-        m_world.reset();
-        game::resetGameStatics();
-    }
-    World& world() { return *m_world; }
-    PhysicsWorld& physics() { return m_systems->physics; }
-    game::GameSystems& systems() { return *m_systems; }
-    Content& content() { return m_content; }
-
-private:
-    ClassRegistry m_registry;
-    Content m_content;
-    NullLog m_log;
-    MemoryPreferenceStore m_prefs;
-    std::unique_ptr<World> m_world;
-    std::unique_ptr<game::GameSystems> m_systems;
+    Game()
+        : HeadlessGame([](ClassRegistry& registry) {
+              registry.add<Hull>("Hull");
+              registry.add<Driven>("Driven");
+          }) {}
+    PhysicsWorld& physics() { return systems().physics; }
 };
 
 // --- an explosion among 2,000 shapes ------------------------------------------------------------
@@ -363,10 +330,7 @@ struct Barracks {
     Entity hero;
     explicit Barracks(int count) {
         World& w = game.world();
-        game::GameManager::Instance().CurrentLevel = 4;
-        for (const auto& e : w.scenes().loadNow(*game.content().sceneIndex("gameplay")))
-            std::fprintf(stderr, "%s\n", e.text().c_str());
-        if (const Entity ok = w.find("/Canvas/InstructionPanel/OkButton")) game.systems().gui.click(ok);
+        game.loadLevel(4);
         hero = game::SpawnPrefabs::currentPlayer;
         const Vec3 at = hero.transform().position();
         for (int i = 0; i < count; ++i) {
@@ -375,10 +339,6 @@ struct Barracks {
             const Vec3 p = at + Vec3(std::cos(angle) * radius, 0.f, std::sin(angle) * radius);
             w.scenes().spawn(TemplateRef{"PatrolBot"}, p, Quat(1.f, 0.f, 0.f, 0.f));
         }
-    }
-    void keepHeroAlive() {
-        if (auto* controller = hero.getComponent<kits::ThirdPersonController>())
-            controller->currentHealth = controller->maxHealth = 1e9f;
     }
     int firing() {
         std::vector<Entity> rounds;
@@ -395,7 +355,7 @@ void runSoldiers(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         auto barracks = std::make_unique<Barracks>(count);
-        barracks->keepHeroAlive();
+        HeadlessGame::keepHeroAlive();
         barracks->game.world().frames(kSoldierWarmUp);
         const std::uint64_t before = bench::allocationCount();
         state.ResumeTiming();

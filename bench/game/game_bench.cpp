@@ -2,22 +2,16 @@
 // and level 4 with 100 fighters spawned around the hero. Prints the CPU cost of a frame, how many
 // times faster than real time that is, the start-up beside it and the heap allocations per frame.
 #include "alloc_counter.h"
+#include "headless_game.h"
 #include "ratio_reporter.h"
 
 #include "app/game_app.h"
 #include "app/game_systems.h"
 #include "engine/core/world.h"
-#include "engine/log/log.h"
-#include "engine/prefs/preference_store.h"
 #include "engine/reflect/registry.h"
-#include "engine/scene/content.h"
 #include "engine/scene/scene_manager.h"
-#include "engine/ui/gui_system.h"
 #include "game/flow/game_manager.h"
-#include "game/flow/preferences.h"
 #include "game/hero/spawn_prefabs.h"
-#include "game/register.h"
-#include "kits/character/third_person_controller.h"
 
 #include <DetourAlloc.h>
 #include <benchmark/benchmark.h>
@@ -52,47 +46,18 @@ void navFree(void* p) {
     std::free(p);
 }
 
-// One game world with the shipped content, as the headless game has it.
-class Game {
+// The shipped game with `fighters` melee fighters in rings round the hero.
+class Game : public HeadlessGame {
 public:
     // With a directory, the navigation mesh is cached there (loaded when its geometry's file is found).
-    explicit Game(const std::string& navCache = {}) {
-        game::resetGameStatics();
-        game::registerAllComponents(m_registry);
-        std::vector<engine::DataError> errors;
-        m_content = engine::Content::load(std::string(GAME_SOURCE_DIR) + "/content", errors);
-        for (const auto& e : errors)
-            std::fprintf(stderr, "%s\n", e.text().c_str());
-        m_world = std::make_unique<engine::World>(m_registry);
-        m_world->services().log = &m_log;
-        m_world->services().prefs = &m_prefs;
-        game::Preferences::bindStore(m_prefs);
-        m_world->scenes().setContent(&m_content);
-        m_systems = std::make_unique<game::GameSystems>(*m_world);
-        if (!navCache.empty()) m_systems->navigation.setCacheDirectory(navCache);
-    }
-    ~Game() {
-        m_systems.reset();
-        m_world.reset();
-        game::resetGameStatics();
-    }
+    explicit Game(const std::string& navCache = {}) : HeadlessGame({}, navCache) {}
 
     // Loads the gameplay scene at `level`, dismisses the briefing and keeps the hero alive, so every
     // frame of the run is one of play. Returns the start-up in milliseconds (load and navigation mesh).
     double startLevel(int level, int fighters) {
-        game::GameManager::Instance().CurrentLevel = level;
-        const auto t0 = std::chrono::steady_clock::now();
-        const auto index = m_content.sceneIndex("gameplay");
-        for (const auto& e : m_world->scenes().loadNow(*index))
-            std::fprintf(stderr, "%s\n", e.text().c_str());
-        const double startup =
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-        if (const engine::Entity ok = m_world->find("/Canvas/InstructionPanel/OkButton"))
-            m_systems->gui.click(ok);
-        const engine::Entity hero = game::SpawnPrefabs::currentPlayer;
-        if (auto* controller = hero.getComponent<kits::ThirdPersonController>())
-            controller->currentHealth = controller->maxHealth = 1e9f;
-        const engine::Vec3 at = hero.transform().position();
+        const double startup = loadLevel(level);
+        keepHeroAlive();
+        const engine::Vec3 at = game::SpawnPrefabs::currentPlayer.transform().position();
         for (int i = 0; i < fighters; ++i) { // rings around the hero, all within sight of it
             const float angle = static_cast<float>(i) * 2.39996f;
             // Evenly over the disc from 6 to 21 m (a hundred: 0.15 m further out each).
@@ -101,20 +66,10 @@ public:
                     ? 6.f + 0.15f * static_cast<float>(i)
                     : 6.f + 15.f * std::sqrt(static_cast<float>(i) / static_cast<float>(fighters));
             const engine::Vec3 p = at + engine::Vec3(std::cos(angle) * radius, 0.f, std::sin(angle) * radius);
-            m_world->scenes().spawn(engine::TemplateRef{"MeleeFighter"}, p, engine::Quat(1.f, 0.f, 0.f, 0.f));
+            world().scenes().spawn(engine::TemplateRef{"MeleeFighter"}, p, engine::Quat(1.f, 0.f, 0.f, 0.f));
         }
         return startup;
     }
-
-    engine::World& world() { return *m_world; }
-
-private:
-    engine::ClassRegistry m_registry;
-    engine::Content m_content;
-    engine::NullLog m_log;
-    engine::MemoryPreferenceStore m_prefs;
-    std::unique_ptr<engine::World> m_world;
-    std::unique_ptr<game::GameSystems> m_systems;
 };
 
 // Start-ups by run name, every repetition's, for the table's median: built, and with the mesh cached.
