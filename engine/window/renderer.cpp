@@ -218,6 +218,23 @@ void instanceAttributes(std::size_t firstInstance) {
                           reinterpret_cast<const void*>(base + offsetof(MeshInstance, color)));
 }
 
+// Opaque passes write depth; see-through ones blend over it without writing it.
+void setDepthAndBlend(bool transparent) {
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glFrontFace(GL_CW); // the left-handed view keeps clockwise front faces clockwise on screen
+    if (transparent) {
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glDepthMask(GL_FALSE);
+    } else {
+        glDisable(GL_BLEND);
+        glDepthMask(GL_TRUE);
+    }
+}
+
 } // namespace
 
 std::unique_ptr<Renderer> Renderer::create(const Content* content, std::string& error) {
@@ -377,19 +394,7 @@ std::span<const Draw> Renderer::interpolated(std::span<const Draw> draws, std::v
 
 void Renderer::drawModels(std::span<const ModelDraw> models, const Mat4& viewProjection, bool transparent) {
     if (models.empty()) return;
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
-    glEnable(GL_CULL_FACE);
-    glCullFace(GL_BACK);
-    glFrontFace(GL_CW);
-    if (transparent) {
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        glDepthMask(GL_FALSE);
-    } else {
-        glDisable(GL_BLEND);
-        glDepthMask(GL_TRUE);
-    }
+    setDepthAndBlend(transparent);
     m_stats.drawCalls += m_models.draw(viewProjection, m_materials, transparent);
     if (!transparent) m_stats.models += m_models.drawnModels();
     glDepthMask(GL_TRUE);
@@ -487,19 +492,7 @@ Renderer::MeshProgram& Renderer::useMeshProgram(Shading shading) {
 }
 
 void Renderer::drawMeshes(const RenderView& view, bool transparent) {
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
-    glEnable(GL_CULL_FACE);
-    glCullFace(GL_BACK);
-    glFrontFace(GL_CW); // the left-handed view keeps clockwise front faces clockwise on screen
-    if (transparent) {
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        glDepthMask(GL_FALSE);
-    } else {
-        glDisable(GL_BLEND);
-        glDepthMask(GL_TRUE);
-    }
+    setDepthAndBlend(transparent);
     const float nightLights = view.settings ? clamp01(view.settings->nightLights) : 0.f;
     for (const DrawBatch& b : m_batcher.batches()) {
         if (b.transparent != transparent) continue;
