@@ -2,6 +2,7 @@
 
 #include "app/automation_steps.h"
 #include "app/game_app.h"
+#include "engine/render/camera.h"
 #include "engine/scene/scene_manager.h"
 #include "game/flow/preferences.h"
 #include "game/register.h"
@@ -48,6 +49,19 @@ void GameWorld::click(const std::string& path) {
     const engine::Entity widget = m_world->find(path);
     ASSERT_TRUE(widget) << "no active widget at " << path;
     EXPECT_TRUE(m_systems->gui.click(widget)) << path << " did not take the click";
+}
+
+void GameWorld::tapAt(const engine::Vec3& world) {
+    const engine::Camera* camera = engine::mainCamera(*m_world);
+    ASSERT_NE(camera, nullptr) << "no main camera to tap through";
+    const engine::Vec3 screen = camera->worldToScreenPoint(world);
+    engine::Input& input = m_world->services().input;
+    input.setPointer({screen.x, screen.y}, true);
+    input.setButton("Fire1", true);
+    m_world->frame();
+    input.setButton("Fire1", false);
+    input.setPointer({screen.x, screen.y}, false);
+    m_world->frame();
 }
 
 } // namespace test

@@ -32,6 +32,9 @@ public:
     engine::Entity find(const std::string& path) const;
     // Clicks a UI button by path; fails the test when it does not take the click.
     void click(const std::string& path);
+    // A finger down for a frame and up for the next, at a point of the world as the main camera shows it
+    // (read as the tap goes down: the camera follows the hero).
+    void tapAt(const engine::Vec3& world);
 
 private:
     engine::ClassRegistry m_registry;

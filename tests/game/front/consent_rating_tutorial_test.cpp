@@ -196,16 +196,7 @@ TEST(Tutorial, EachHeroLearnsItsOwnPowerAfterPunchAndKick) {
             g.click("/Canvas/HUD/FlyButton");
             g.world().frames(2);
             EXPECT_EQ(tutorial->x, 3) << "taking off is not firing";
-            Camera* camera = mainCamera(g.world());
-            const Vec3 ground =
-                game::SpawnPrefabs::currentPlayer.transform().position() + Vec3(2.f, -10.f, 6.f);
-            const Vec3 screen = camera->worldToScreenPoint(ground);
-            g.world().services().input.setPointer({screen.x, screen.y}, true);
-            g.world().services().input.setButton("Fire1", true);
-            g.world().frame();
-            g.world().services().input.setButton("Fire1", false);
-            g.world().services().input.setPointer({screen.x, screen.y}, false);
-            g.world().frame();
+            g.tapAt(game::SpawnPrefabs::currentPlayer.transform().position() + Vec3(2.f, -10.f, 6.f));
             break;
         }
         case 2:

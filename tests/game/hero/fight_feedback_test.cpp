@@ -41,16 +41,6 @@ protected:
     game::HeroController* controller() { return hero_.getComponent<game::HeroController>(); }
     std::string_view state(Entity e) { return e.getComponent<Animator>()->currentState(); }
     Input& input() { return g().world().services().input; }
-    // A finger down and up at a point of the world as the main camera shows it.
-    void tapAt(const Vec3& world) {
-        const Vec3 screen = mainCamera(g().world())->worldToScreenPoint(world);
-        input().setPointer({screen.x, screen.y}, true);
-        input().setButton("Fire1", true);
-        g().world().frame();
-        input().setButton("Fire1", false);
-        input().setPointer({screen.x, screen.y}, false);
-        g().world().frame();
-    }
     bool onScreen(const Vec3& world) {
         const Vec3 s = mainCamera(g().world())->worldToScreenPoint(world);
         const Screen& screen = g().world().services().screen;
@@ -83,7 +73,7 @@ TEST_F(Fight, ABeamTappedOnAFighterHurtsThatFighterOnly) {
         const Vec3 aim = c.target ? fighter(c.target).transform().position() + Vec3(0.f, 1.f, 0.f)
                                   : hero_.transform().position() * Vec3(1.f, 0.f, 1.f) + Vec3(0.f, 0.f, 16.f);
         ASSERT_TRUE(onScreen(aim)) << c.aim;
-        tapAt(aim);
+        g().tapAt(aim);
         EXPECT_TRUE(g().world().find("Beam(Clone)")) << c.aim;
         for (const int n : {1, 2})
             EXPECT_EQ(ai(n)->currentHealth < 100.f, n == c.target) << c.aim << ", fighter " << n;
@@ -95,7 +85,7 @@ TEST_F(Fight, ThreeBeamHitsKillAFighterWhichPlaysItsDeathAndIsGoneThreeSecondsLa
     takeOff();
     const Entity target = fighter(1);
     for (int shot = 0; shot < 3 && ai(1)->currentHealth > 0.f; ++shot) {
-        tapAt(target.transform().position() + Vec3(0.f, 1.f, 0.f));
+        g().tapAt(target.transform().position() + Vec3(0.f, 1.f, 0.f));
         g().world().advanceSeconds(0.3);
     }
     EXPECT_LE(ai(1)->currentHealth, 0.f);

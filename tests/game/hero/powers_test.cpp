@@ -160,20 +160,11 @@ TEST_F(PowerCases, ATapFiresTheBeamOnlyWhileFlyingAndMarksTheHitPoint) {
     Camera* camera = mainCamera(g.world());
     ASSERT_NE(camera, nullptr);
     const Vec3 target = g.find("/SpawnPoints/Spawn1").transform().position() + Vec3(3.f, 0.f, 6.f);
-    auto tap = [&] {
-        const Vec3 screen = camera->worldToScreenPoint(target); // the camera follows the hero
-        g.world().services().input.setPointer({screen.x, screen.y}, true);
-        g.world().services().input.setButton("Fire1", true);
-        g.world().frame();
-        g.world().services().input.setButton("Fire1", false);
-        g.world().services().input.setPointer({screen.x, screen.y}, false);
-        g.world().frame();
-    };
-    tap();
+    g.tapAt(target);
     EXPECT_FALSE(g.world().find("Beam(Clone)")) << "not flying";
     spawner->Magic(1);
     g.world().frame();
-    tap();
+    g.tapAt(target);
     EXPECT_TRUE(g.world().find("Beam(Clone)"));
     EXPECT_TRUE(g.world().find("GroundBlast(Clone)"));
     EXPECT_TRUE(g.world().find("Fire(Clone)"));
