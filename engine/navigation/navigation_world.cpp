@@ -446,6 +446,14 @@ void NavigationWorld::setDestination(AgentHandle h, const Vec3& destination) {
     if (!a) return;
     a->destination = destination;
     a->hasDestination = true;
+    // Already within stopping distance: walking on would only shove whatever stands at the destination,
+    // as a chaser re-aimed at its target every tick would shove the target along.
+    if (glm::distance(a->component->transform().position(), destination) <=
+        std::max(a->component->stoppingDistance, kArrival)) {
+        if (a->crowd >= 0) m_crowd->resetMoveTarget(a->crowd);
+        a->arrived = true;
+        return;
+    }
     a->arrived = false;
     request(*a);
 }

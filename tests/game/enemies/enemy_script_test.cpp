@@ -333,3 +333,20 @@ TEST(LevelPlacement, EverySoldierAndFighterStartsInTheOpen) {
             ADD_FAILURE() << g.world().pathOf(e) << " starts inside " << g.world().pathOf(c->entity());
     }
 }
+
+// The shared flag sends a near soldier after a far one back to chasing every tick, so it walks right up
+// to the hero: it stops short of it, and does not shove the hero along.
+TEST_F(Soldiers, ASoldierChasingRightUpToTheHeroStopsShortAndDoesNotShoveIt) {
+    EnemyScript* near = soldier(5.f);
+    soldier(20.f, 3.f); // beyond firing distance: clears the flag after the near one every tick
+    const Vec3 start = hero.transform().position();
+    float closest = 1e9f;
+    for (int i = 0; i < 60 * 20; ++i) {
+        g.world().frame();
+        const Vec3 d = near->transform().position() - hero.transform().position();
+        closest = std::min(closest, std::sqrt(d.x * d.x + d.z * d.z));
+    }
+    const Vec3 moved = hero.transform().position() - start;
+    EXPECT_LT(std::sqrt(moved.x * moved.x + moved.z * moved.z), 0.5f) << "the hero was shoved";
+    EXPECT_GT(closest, 1.f) << "the soldier walked into the hero"; // their radii add up to 0.8 m
+}
