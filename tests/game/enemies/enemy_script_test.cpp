@@ -83,8 +83,6 @@ TEST_F(Soldiers, TheSharedFireFlagDecidesWhoStopsAndFiresByTickOrder) {
         w.click("/Canvas/InstructionPanel/OkButton");
         w.world().frame();
         game::SpawnPrefabs::currentPlayer.getComponent<game::HeroController>()->currentHealth = 1e6f;
-        // Held in place: soldiers walking into the hero would push it and change their distances.
-        game::SpawnPrefabs::currentPlayer.getComponent<RigidBody>()->isKinematic = true;
         std::vector<EnemyScript*> squad;
         float x = -3.f;
         for (const float d : c.distances) {
