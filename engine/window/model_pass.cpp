@@ -3,6 +3,7 @@
 #include "engine/log/log.h"
 #include "engine/model/model.h"
 #include "engine/window/face_vertices.h"
+#include "engine/window/scene_lights_glsl.h"
 #include "engine/window/shader_program.h"
 
 #include <fmt/format.h>
@@ -46,9 +47,6 @@ uniform vec4 u_tint;
 uniform vec3 u_cameraPosition;
 uniform vec4 u_fog; // mode (0 none, 1 linear, 2 exponential, 3 squared), density, start, end
 #ifdef FACE_NORMALS
-uniform vec3 u_sunDirection;
-uniform vec3 u_sunColor;
-uniform vec3 u_ambient;
 uniform float u_emission;
 uniform sampler2D u_baseColor;
 flat out vec3 v_light;
@@ -104,7 +102,7 @@ void main() {
     v_normal = normalize(v_normal);
     if (dot(v_normal, u_cameraPosition - p) < 0.0) v_normal = -v_normal;
     v_color *= textureLod(u_baseColor, a_uv, 0.0);
-    v_light = u_ambient + u_sunColor * max(dot(v_normal, -u_sunDirection), 0.0);
+    v_light = sunAndAmbient(v_normal);
 #ifndef POINT_LIGHTS
     vec3 color = mix(v_color.rgb * v_light, v_color.rgb, u_emission);
     v_color.rgb = mix(color, vec3(1.0), v_flash);
@@ -146,12 +144,6 @@ in vec2 v_uv;
 in float v_fog;
 flat in float v_flash;
 uniform vec3 u_cameraPosition;
-uniform vec3 u_sunDirection;
-uniform vec3 u_sunColor;
-uniform vec3 u_ambient;
-uniform int u_pointCount;
-uniform vec4 u_pointPositionRange[4];
-uniform vec3 u_pointColor[4];
 uniform vec3 u_fogColor;
 uniform float u_emission;
 uniform sampler2D u_baseColor;
@@ -174,15 +166,12 @@ void main() {
 #else
     vec3 n = normalize(v_normal);
 #endif
-    vec3 light = u_ambient + u_sunColor * max(dot(n, -u_sunDirection), 0.0);
+    vec3 light = sunAndAmbient(n);
 #endif
 #ifdef POINT_LIGHTS
     for (int i = 0; i < 4; ++i) {
         if (i >= u_pointCount) break;
-        vec3 d = u_pointPositionRange[i].xyz - v_position;
-        float l = length(d);
-        float reach = clamp(1.0 - l / u_pointPositionRange[i].w, 0.0, 1.0);
-        light += u_pointColor[i] * reach * reach * max(dot(n, d / max(l, 1e-4)), 0.0);
+        light += pointLight(i, n, v_position);
     }
 #endif
     vec3 color = mix(albedo.rgb * light, albedo.rgb, u_emission);
@@ -232,8 +221,8 @@ bool ModelPass::build(std::string& error) {
             std::string("#version 300 es\n") + (normals == kPixelNormals ? "#define PIXEL_NORMALS 1\n" : "") +
             (normals == kFaceNormals ? "#define FACE_NORMALS 1\n" : "") +
             (v & kRigid ? "#define RIGID 1\n" : "") + (v & kPointLights ? "#define POINT_LIGHTS 1\n" : "");
-        const std::string vertex = defines + kSkinnedVertex;
-        const std::string fragment = defines + kSkinnedFragment;
+        const std::string vertex = defines + glsl::kSunLight + kSkinnedVertex;
+        const std::string fragment = defines + glsl::kPointLights + glsl::kSunLight + kSkinnedFragment;
         Program& p = m_programs[v];
         p.program = buildProgram(vertex.c_str(), fragment.c_str(), error);
         if (!p.program) return false;

@@ -5,6 +5,7 @@
 #include "engine/render/particles.h"
 #include "engine/render/render_settings.h"
 #include "engine/window/primitive_geometry.h"
+#include "engine/window/scene_lights_glsl.h"
 #include "engine/window/shader_program.h"
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -55,7 +56,7 @@ void main() {
 // Compiled once per kind of surface and number of point lights (SURFACE, WATER, POINT_LIGHTS): a
 // software rasteriser runs both sides of every branch for every pixel, so what a surface does not need
 // must not be in its shader at all. The model pass builds it with TEXTURED and the defaults.
-constexpr const char* kMeshFragment = R"(#version 300 es
+constexpr const char* kMeshFragment = R"(
 precision highp float;
 #ifndef POINT_LIGHTS
 #define POINT_LIGHTS 4
@@ -69,12 +70,6 @@ flat in vec3 v_extent;
 in vec3 v_objectNormal;
 #endif
 uniform vec3 u_cameraPosition;
-uniform vec3 u_sunDirection;
-uniform vec3 u_sunColor;
-uniform vec3 u_ambient;
-uniform int u_pointCount;
-uniform vec4 u_pointPositionRange[4];
-uniform vec3 u_pointColor[4];
 uniform vec4 u_fog; // linear: scale, offset; exponential: base-2 rate per metre, per square metre
 uniform vec3 u_fogColor;
 uniform vec3 u_skyColor;
@@ -130,14 +125,11 @@ void main() {
                                0.05 * cos(p.y * 1.1 + t * 1.3) + 0.03 * cos((p.x - p.y) * 1.3 - t * 1.9)));
     }
 #endif
-    vec3 light = u_ambient + u_sunColor * max(dot(n, -u_sunDirection), 0.0);
+    vec3 light = sunAndAmbient(n);
 #if POINT_LIGHTS > 0
     for (int i = 0; i < POINT_LIGHTS; ++i) {
         if (i >= u_pointCount) break;
-        vec3 d = u_pointPositionRange[i].xyz - v_position;
-        float l = length(d);
-        float reach = clamp(1.0 - l / u_pointPositionRange[i].w, 0.0, 1.0);
-        light += u_pointColor[i] * reach * reach * max(dot(n, d / max(l, 1e-4)), 0.0);
+        light += pointLight(i, n, v_position);
     }
 #endif
     vec3 base = albedo.rgb;
@@ -255,11 +247,10 @@ Renderer::Uniforms Renderer::locate(GLuint p) {
 bool Renderer::build(std::string& error) {
     for (int shading = 0; shading < kShadings; ++shading)
         for (int lights = 0; lights < kLightCounts; ++lights) {
-            std::string fragment = kMeshFragment;
-            std::string defines = "#define POINT_LIGHTS " + std::to_string(lights) + "\n";
-            if (shading == static_cast<int>(Shading::Surface)) defines += "#define SURFACE 1\n";
-            if (shading == static_cast<int>(Shading::Water)) defines += "#define WATER 1\n";
-            fragment.insert(fragment.find('\n') + 1, defines);
+            std::string fragment = "#version 300 es\n#define POINT_LIGHTS " + std::to_string(lights) + "\n";
+            if (shading == static_cast<int>(Shading::Surface)) fragment += "#define SURFACE 1\n";
+            if (shading == static_cast<int>(Shading::Water)) fragment += "#define WATER 1\n";
+            fragment = fragment + glsl::kPointLights + glsl::kSunLight + kMeshFragment;
             MeshProgram& m = m_meshPrograms[static_cast<std::size_t>(shading * kLightCounts + lights)];
             m.program = buildProgram(kMeshVertex, fragment.c_str(), error);
             if (!m.program) return false;
