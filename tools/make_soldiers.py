@@ -19,7 +19,8 @@ def soldier(root, position=None, rotation=None, health=100, max_range=900, name=
     if rotation is not None: kw["rotation"] = rotation
     return ent(name, [
         comp("EnemyScript", health=health, enemy=root, bullet="bullet_enemy", maxRange=max_range),
-        comp("NavMeshAgent", speed=3, radius=0.4, height=1.8),
+        # Stops two metres short of where it is sent, so chasing the hero never shoves it along.
+        comp("NavMeshAgent", speed=3, radius=0.4, height=1.8, stoppingDistance=2),
         comp("AudioSource", clip="enemy_death", playOnAwake=False, spatialBlend=1, minDistance=3, maxDistance=60),
         comp("Rigidbody", isKinematic=True, useGravity=False, mass=80),
         comp("CapsuleCollider", radius=0.4, height=1.8, center=[0, 0.9, 0]),
