@@ -96,11 +96,13 @@ void runLevel(benchmark::State& state, const std::string& name, int level, int f
         auto game = std::make_unique<Game>();
         startup = game->startLevel(level, fighters);
         game->world().frames(kWarmUpFrames);
+        bench::traceAllocations(true);
         const std::uint64_t before = bench::allocationCount();
         const std::uint64_t navBefore = g_navAllocations.load();
         state.ResumeTiming();
         game->world().frames(kFramesPerRun);
         state.PauseTiming();
+        bench::traceAllocations(false);
         allocations += static_cast<double>(bench::allocationCount() - before);
         navAllocations += static_cast<double>(g_navAllocations.load() - navBefore);
         frames += kFramesPerRun;
