@@ -5,6 +5,9 @@
 #include <cstdlib>
 #include <new>
 
+#include <execinfo.h>
+#include <unistd.h>
+
 // glibc's own entry points: the C allocation functions below count and hand the call on, so what
 // the libraries allocate (Bullet, Recast and Detour, the C++ runtime) is counted with the program's.
 extern "C" {
@@ -17,6 +20,20 @@ void __libc_free(void* p);
 
 namespace {
 std::atomic<std::uint64_t> g_allocations{0};
+std::atomic<bool> g_tracing{false};
+thread_local bool t_inTrace = false; // the unwinder's own allocations are not traced
+
+void printBacktrace() {
+    if (t_inTrace) return;
+    t_inTrace = true;
+    void* frames[48];
+    const int n = backtrace(frames, 48);
+    static const char kHead[] = "--- allocation\n";
+    // Standard error is where a failure would be said: nowhere left to report one.
+    [[maybe_unused]] const auto written = ::write(2, kHead, sizeof kHead - 1);
+    backtrace_symbols_fd(frames + 1, n - 1, 2);
+    t_inTrace = false;
+}
 
 void* allocate(std::size_t size) {
     if (void* p = std::malloc(size ? size : 1)) return p; // counted by malloc
@@ -35,6 +52,18 @@ std::uint64_t bench::allocationCount() {
 }
 void bench::noteAllocation() {
     g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (g_tracing.load(std::memory_order_relaxed)) printBacktrace();
+}
+void bench::traceAllocations(bool on) {
+    static const bool asked = std::getenv("GAME_TRACE_ALLOCATIONS") != nullptr;
+    if (!asked) return;
+    if (on) { // the first backtrace loads the unwinder, which allocates: not inside the window
+        t_inTrace = true;
+        void* frame[1];
+        backtrace(frame, 1);
+        t_inTrace = false;
+    }
+    g_tracing.store(on, std::memory_order_relaxed);
 }
 
 extern "C" {

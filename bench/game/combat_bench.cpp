@@ -298,6 +298,7 @@ void roundsAllocations(benchmark::State& state) {
     };
     for (int i = 0; i < 600; ++i) // warm-up: every pool and list reaches the size it needs
         step();
+    bench::traceAllocations(true);
     std::uint64_t allocations = 0;
     std::int64_t frames = 0;
     double alive = 0.0;
@@ -314,6 +315,7 @@ void roundsAllocations(benchmark::State& state) {
         alive += static_cast<double>(rounds.size());
         state.ResumeTiming();
     }
+    bench::traceAllocations(false);
     state.counters["allocs_per_frame"] = static_cast<double>(allocations) / static_cast<double>(frames);
     state.counters["rounds_alive"] = alive / static_cast<double>(frames);
 }
@@ -357,11 +359,13 @@ void runSoldiers(benchmark::State& state) {
         auto barracks = std::make_unique<Barracks>(count);
         HeadlessGame::keepHeroAlive();
         barracks->game.world().frames(kSoldierWarmUp);
+        bench::traceAllocations(true);
         const std::uint64_t before = bench::allocationCount();
         state.ResumeTiming();
         for (int i = 0; i < kSoldierFrames; ++i)
             barracks->game.world().frame(kHeadlessFrameNs);
         state.PauseTiming();
+        bench::traceAllocations(false);
         allocations += static_cast<double>(bench::allocationCount() - before);
         rounds += barracks->firing();
         frames += kSoldierFrames;

@@ -8,7 +8,9 @@
 #include "app/game_app.h"
 #include "app/game_systems.h"
 #include "engine/core/world.h"
+#include "engine/physics/detail/bullet_allocator.h"
 #include "engine/reflect/registry.h"
+#include "engine/render/particles.h"
 #include "engine/scene/scene_manager.h"
 #include "game/flow/game_manager.h"
 #include "game/hero/spawn_prefabs.h"
@@ -96,11 +98,13 @@ void runLevel(benchmark::State& state, const std::string& name, int level, int f
         auto game = std::make_unique<Game>();
         startup = game->startLevel(level, fighters);
         game->world().frames(kWarmUpFrames);
+        bench::traceAllocations(true);
         const std::uint64_t before = bench::allocationCount();
         const std::uint64_t navBefore = g_navAllocations.load();
         state.ResumeTiming();
         game->world().frames(kFramesPerRun);
         state.PauseTiming();
+        bench::traceAllocations(false);
         allocations += static_cast<double>(bench::allocationCount() - before);
         navAllocations += static_cast<double>(g_navAllocations.load() - navBefore);
         frames += kFramesPerRun;
@@ -165,6 +169,16 @@ void printFrameTable(const bench::RatioReporter& r) {
     };
     each(100, 0.6);
     each(1000, 0.5);
+    // Neither gives memory back to the heap, so this is the most any run has needed.
+    const engine::detail::BulletPoolStats bullet = engine::detail::bulletPoolStats();
+    const engine::ParticleStoreUse particles = engine::particleStoreUse();
+    std::printf("region cut: Bullet's pool %.1f of %zu MiB (%llu blocks refused; %llu above its largest, "
+                "Bullet's own pools made with each world), "
+                "particle store %.1f of %zu MiB\n",
+                static_cast<double>(bullet.usedBytes) / (1 << 20), bullet.regionBytes >> 20,
+                static_cast<unsigned long long>(bullet.spilled),
+                static_cast<unsigned long long>(bullet.oversized),
+                static_cast<double>(particles.usedBytes) / (1 << 20), particles.regionBytes >> 20);
     const double hundred = r.cpuTime("fighters/100"), thousand = r.cpuTime("fighters/1000");
     if (hundred > 0.0 && thousand > 0.0)
         std::printf("%-36s %12.2f    <= 10 %s\n", "frame(1,000) / frame(100)", thousand / hundred,

@@ -8,6 +8,8 @@
 #include "engine/physics/detail/contact_tracker.h"
 #include "engine/physics/detail/scene_queries.h"
 
+#include <fmt/format.h>
+
 #include <memory>
 #include <utility>
 #include <vector>
@@ -26,6 +28,12 @@ struct PhysicsWorld::State : detail::BulletPoolUser {
     detail::BodySync bodies;
     detail::ContactTracker contacts;
     detail::SceneQueries queries;
+    bool heapReported = false; // Bullet going to the heap in a step, said once
+
+    static std::uint64_t heapBlocks() {
+        const detail::BulletPoolStats p = detail::bulletPoolStats();
+        return p.spilled + p.oversized;
+    }
 };
 
 PhysicsWorld::PhysicsWorld(World& world) : m_world(world), m_state(std::make_unique<State>(world)) {
@@ -56,7 +64,18 @@ void PhysicsWorld::physicsStep(float dt) {
     State& s = *m_state;
     s.bodies.sync();
     s.bodies.beforeStep();
+    const std::uint64_t heapBefore = s.heapBlocks();
     s.bullet.dynamics.stepSimulation(dt, 0);
+    if (s.heapBlocks() != heapBefore && !s.heapReported) {
+        const detail::BulletPoolStats p = detail::bulletPoolStats();
+        m_world.log().write(
+            fmt::format("physics: Bullet took a block from the heap in a step (its pool's region: "
+                        "{} of {} MiB cut, {} blocks refused; {} blocks above the {} MiB it "
+                        "serves); steps now allocate",
+                        p.usedBytes >> 20, p.regionBytes >> 20, p.spilled, p.oversized,
+                        detail::kBulletLargestPooled >> 20));
+        s.heapReported = true;
+    }
     s.bodies.writeBack();
     s.bodies.afterStep();
     s.contacts.findContacts(s.bullet.dispatcher);
@@ -201,7 +220,9 @@ void PhysicsWorld::removeBody(BodyHandle handle) {
 }
 
 ShapeHandle PhysicsWorld::addShape(Collider& collider) {
-    return m_state->bodies.addShape(collider);
+    const ShapeHandle shape = m_state->bodies.addShape(collider);
+    m_state->queries.keepRoom();
+    return shape;
 }
 
 void PhysicsWorld::removeShape(ShapeHandle handle) {

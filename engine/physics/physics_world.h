@@ -90,7 +90,8 @@ public:
     // Every hit along the ray, nearest first.
     void raycastAll(const Vec3& origin, const Vec3& direction, float maxDistance, std::uint32_t layerMask,
                     std::vector<RaycastHit>& out, bool includeTriggers = false) override;
-    // Every shape within `radius` of `centre`, touching included, in creation order.
+    // Every shape within `radius` of `centre`, touching included, in creation order. `out` grows only
+    // when it has less room than the shapes found: a caller that queries in play keeps a list with room.
     void overlapSphere(const Vec3& centre, float radius, std::uint32_t layerMask, std::vector<Collider*>& out,
                        bool includeTriggers = false) override;
     // Works on the Bullet objects: two shapes of the same bodies as these are ignored with them.

@@ -88,6 +88,13 @@ void ReadContext::restart(std::string_view fileName, std::vector<DataError>* err
     m_errorCount = 0;
 }
 
+void ReadContext::reserve(std::size_t fileRoom, std::size_t pathRoom) {
+    file.reserve(fileRoom);
+    entityPath.reserve(pathRoom);
+    m_path.reserve(pathRoom);
+    m_marks.reserve(pathRoom / 4); // a level is at least a dot and a few letters
+}
+
 void ReadContext::error(std::string message) {
     ++m_errorCount;
     if (errors) errors->push_back({file, entityPath, fieldPath(), std::move(message)});

@@ -44,6 +44,9 @@ public:
 
     // Starts another read, keeping the buffers' storage from the last one.
     void restart(std::string_view fileName, std::vector<DataError>* errorList);
+    // Room for a file name and for entity and field paths of these lengths, so reads within them grow
+    // nothing.
+    void reserve(std::size_t fileRoom, std::size_t pathRoom);
     void error(std::string message);
     // Field names nest as "Levels[2].SpawnPoint".
     void pushField(std::string_view name);

@@ -31,7 +31,10 @@ public:
     void ClearParticles() { m_particles.clear(); }
     void SetEmit(bool on) { emit = on; }
 
-    void onEnable() { m_particles.setCapacity(static_cast<std::size_t>(std::max(maxParticles, 0))); }
+    void onEnable() {
+        const auto capacity = static_cast<std::size_t>(std::max(maxParticles, 0));
+        if (!m_particles.setCapacity(capacity)) reportParticleStoreFull(*this, capacity);
+    }
     void onDisable() { m_particles.clear(); }
     void onFrameTick();
 

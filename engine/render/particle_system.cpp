@@ -7,7 +7,8 @@
 namespace engine {
 
 void ParticleSystem::onEnable() {
-    m_particles.setCapacity(static_cast<std::size_t>(std::max(maxParticles, 0)));
+    const auto capacity = static_cast<std::size_t>(std::max(maxParticles, 0));
+    if (!m_particles.setCapacity(capacity)) reportParticleStoreFull(*this, capacity);
     if (playOnAwake) play();
 }
 

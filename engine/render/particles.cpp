@@ -1,86 +1,136 @@
 #include "engine/render/particles.h"
 
-#include <bit>
+#include "engine/core/block_arena.h"
+#include "engine/core/world.h"
+#include "engine/scene/content_limits.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <atomic>
 #include <cmath>
-#include <utility>
+#include <memory>
+#include <mutex>
+#include <new>
 
 namespace engine {
 
 namespace {
-// Buffers of emitters that are gone, for the next ones; bounded so a burst of effects leaves no hoard.
-constexpr std::size_t kMaxSpareBuffers = 256;
+// Address space for every buffer alive at once: the shipped levels' effects cut a tenth of a MiB of
+// it, and what is never cut costs nothing.
+constexpr std::size_t kStoreBytes = 16u << 20;
 
-std::vector<std::vector<Particle>>& spareBuffers() {
+struct Store {
+    std::mutex mutex; // scenes may be staged off the main thread
+    BlockArena arena{kStoreBytes, static_cast<std::size_t>(kMaxParticles) * sizeof(Particle)};
+};
+
+Store& store() {
     // Never destroyed: an emitter outliving the program's statics still hands its buffer back safely.
-    static auto* spares = [] {
-        auto* list = new std::vector<std::vector<Particle>>();
-        list->reserve(kMaxSpareBuffers);
-        return list;
-    }();
-    return *spares;
+    static Store* s = new Store();
+    return *s;
 }
 
-// Made with the program, not when the first emitter in play goes.
-[[maybe_unused]] const auto& g_spares = spareBuffers();
+// Made with the program, not when the first emitter in play is enabled.
+[[maybe_unused]] const Store& g_store = store();
 
-void giveBack(std::vector<Particle>& buffer) {
-    if (buffer.capacity() == 0) return;
-    auto& spares = spareBuffers();
-    if (spares.size() < kMaxSpareBuffers) {
-        buffer.clear();
-        spares.push_back(std::move(buffer));
+// A buffer of at least `count`; `room` is what it holds. Null from the store means the heap's.
+Particle* takeBuffer(std::size_t count, std::size_t& room, bool& fromStore) {
+    const std::size_t bytes = count * sizeof(Particle);
+    {
+        Store& s = store();
+        std::lock_guard lock(s.mutex);
+        if (void* block = s.arena.allocate(bytes)) {
+            room = s.arena.blockSize(block) / sizeof(Particle);
+            fromStore = true;
+            return static_cast<Particle*>(block);
+        }
     }
-    buffer = {};
+    room = count;
+    fromStore = false;
+    return static_cast<Particle*>(::operator new(bytes));
+}
+
+void giveBack(Particle* buffer) {
+    if (!buffer) return;
+    Store& s = store();
+    std::lock_guard lock(s.mutex);
+    if (!s.arena.release(buffer)) ::operator delete(buffer);
 }
 } // namespace
 
-Particles::~Particles() {
-    giveBack(m_live);
+Particles::Particles(const Particles& other) : m_capacity(other.m_capacity) {
+    if (other.m_room == 0) return;
+    bool fromStore = false;
+    m_data = takeBuffer(other.m_room, m_room, fromStore);
+    m_count = other.m_count;
+    std::uninitialized_copy_n(other.m_data, m_count, m_data);
 }
 
-void Particles::setCapacity(std::size_t capacity) {
-    m_capacity = capacity;
-    if (m_live.capacity() < capacity) {
-        // The smallest spare that holds them all, else a new one.
-        auto& spares = spareBuffers();
-        std::size_t best = spares.size();
-        for (std::size_t i = 0; i < spares.size(); ++i)
-            if (spares[i].capacity() >= capacity &&
-                (best == spares.size() || spares[i].capacity() < spares[best].capacity()))
-                best = i;
-        std::vector<Particle> buffer;
-        if (best < spares.size()) {
-            std::swap(spares[best], spares.back());
-            buffer = std::move(spares.back());
-            spares.pop_back();
-        } else {
-            // Rounded up, so the buffer suits the next emitter of a size near it, not only this one.
-            buffer.reserve(std::bit_ceil(capacity));
-        }
-        buffer.assign(m_live.begin(), m_live.end());
-        giveBack(m_live);
-        m_live = std::move(buffer);
+Particles& Particles::operator=(const Particles& other) {
+    if (this == &other) return *this;
+    if (m_room < other.m_count) {
+        Particles copy(other);
+        std::swap(m_data, copy.m_data);
+        std::swap(m_room, copy.m_room);
     }
-    if (m_live.size() > capacity) m_live.resize(capacity);
+    m_count = other.m_count;
+    m_capacity = other.m_capacity;
+    std::copy_n(other.m_data, m_count, m_data);
+    return *this;
+}
+
+Particles::~Particles() {
+    giveBack(m_data);
+}
+
+bool Particles::setCapacity(std::size_t capacity) {
+    m_capacity = capacity;
+    m_count = std::min(m_count, capacity);
+    if (m_room >= capacity) return true;
+    bool fromStore = false;
+    std::size_t room = 0;
+    Particle* buffer = takeBuffer(capacity, room, fromStore);
+    std::uninitialized_copy_n(m_data, m_count, buffer);
+    giveBack(m_data);
+    m_data = buffer;
+    m_room = room;
+    return fromStore;
 }
 
 bool Particles::add(const Particle& p) {
-    if (m_live.size() >= m_capacity) return false;
-    m_live.push_back(p);
+    if (m_count >= m_capacity) return false;
+    std::construct_at(m_data + m_count++, p);
     return true;
 }
 
 void Particles::step(float dt) {
-    for (std::size_t i = m_live.size(); i-- > 0;) {
-        Particle& p = m_live[i];
+    for (std::size_t i = m_count; i-- > 0;) {
+        Particle& p = m_data[i];
         p.age += dt;
         if (p.age >= p.lifetime) {
-            p = m_live.back();
-            m_live.pop_back();
+            p = m_data[--m_count];
             continue;
         }
         p.position += p.velocity * dt;
     }
+}
+
+ParticleStoreUse particleStoreUse() {
+    Store& s = store();
+    std::lock_guard lock(s.mutex);
+    return {s.arena.regionBytes(), s.arena.usedBytes()};
+}
+
+void reportParticleStoreFull(const Behaviour& emitter, std::size_t capacity) {
+    static std::atomic<bool> reported{false};
+    if (reported.exchange(true)) return;
+    const ParticleStoreUse use = particleStoreUse();
+    emitter.world().log().write(
+        fmt::format("{}: {}: the particle store's {} MiB are all in use; this buffer of {} and any more come "
+                    "from the heap",
+                    emitter.world().pathOf(emitter.entity()), emitter.world().classOf(emitter).name,
+                    use.regionBytes >> 20, capacity));
 }
 
 int emissionCount(float rate, float dt, float& carry) {

@@ -139,6 +139,18 @@ Entity SceneManager::spawn(const TemplateRef& templ, Entity parent) {
     return spawnAt(templ, nullptr, nullptr, parent);
 }
 
+void SceneManager::setContent(const Content* content) {
+    m_content = content;
+    if (!content) return;
+    while (m_spawnScratch.size() < static_cast<std::size_t>(kMaxSpawnDepth)) {
+        m_spawnScratch.push_back(std::make_unique<SpawnScratch>(m_world));
+        m_spawnScratch.back()->tree.roots.reserve(1);
+        m_spawnScratch.back()->tree.keep.reserve(1);
+    }
+    for (const auto& scratch : m_spawnScratch)
+        scratch->reader.setContent(content);
+}
+
 Entity SceneManager::spawn(const TemplateRef& templ, const Vec3& position, const Quat& rotation,
                            Entity parent) {
     return spawnAt(templ, &position, &rotation, parent);

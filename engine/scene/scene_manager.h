@@ -41,7 +41,9 @@ public:
     explicit SceneManager(World& world);
     ~SceneManager();
 
-    void setContent(const Content* content) { m_content = content; }
+    // Also readies a spawn's reader for every nesting level with room for the content's largest
+    // template, so no spawn in play, however deep, allocates one.
+    void setContent(const Content* content);
     const Content* content() const { return m_content; }
 
     // Switches at the end of this frame; false when there is no such scene.

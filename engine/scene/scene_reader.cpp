@@ -21,6 +21,24 @@ constexpr std::size_t kPathRoom = 128, kFieldRoom = 32;
 constexpr std::string_view kEntityKeys[] = {"name",     "tag",   "layer",      "active",   "position",
                                             "rotation", "scale", "components", "children", "keep"};
 
+struct TreeSize {
+    std::size_t entities = 0, components = 0, longestPath = 0;
+};
+
+void measure(const nlohmann::json& data, std::size_t pathLength, TreeSize& size) {
+    if (!data.is_object()) return;
+    ++size.entities;
+    const auto name = data.find("name");
+    pathLength +=
+        1 + (name != data.end() && name->is_string() ? name->get_ref<const std::string&>().size() : 1);
+    size.longestPath = std::max(size.longestPath, pathLength);
+    if (const auto c = data.find("components"); c != data.end() && c->is_array())
+        size.components += c->size();
+    if (const auto children = data.find("children"); children != data.end() && children->is_array())
+        for (const auto& child : *children)
+            measure(child, pathLength, size);
+}
+
 bool knownEntityKey(std::string_view key) {
     for (std::string_view k : kEntityKeys)
         if (k == key) return true;
@@ -36,6 +54,39 @@ SceneReader::SceneReader(World& world, const Content* content) : m_world(world),
     };
     m_ctx.setting = [this](std::string_view name) { return m_content ? m_content->setting(name) : nullptr; };
     m_ctx.findModel = [this](std::string_view name) { return m_content ? m_content->model(name) : nullptr; };
+}
+
+void SceneReader::setContent(const Content* content) {
+    if (content == m_content) return;
+    m_content = content;
+    if (content) makeRoomFor(*content);
+}
+
+void SceneReader::makeRoomFor(const Content& content) {
+    TreeSize largest;
+    std::size_t fileRoom = 0;
+    for (const auto& [name, entry] : content.templates()) {
+        TreeSize size;
+        measure(entry.root, 0, size);
+        largest.entities = std::max(largest.entities, size.entities);
+        largest.components = std::max(largest.components, size.components);
+        largest.longestPath = std::max(largest.longestPath, size.longestPath);
+        fileRoom = std::max(fileRoom, entry.file.size());
+    }
+    const std::size_t pathRoom = std::max(kPathRoom, largest.longestPath);
+    m_paths.reserve(largest.entities);
+    while (m_paths.size() < largest.entities)
+        m_paths.emplace_back().path.reserve(pathRoom);
+    m_pending.reserve(largest.components);
+    while (m_pending.size() < largest.components) {
+        PendingFields& p = m_pending.emplace_back();
+        p.entityPath.reserve(pathRoom);
+        p.field.reserve(kFieldRoom);
+    }
+    m_path.reserve(pathRoom);
+    m_label.reserve(kFieldRoom);
+    m_text.reserve(kFieldRoom);
+    m_ctx.reserve(fileRoom, pathRoom);
 }
 
 StagedTree SceneReader::readScene(const nlohmann::json& scene, const std::string& file,

@@ -28,7 +28,9 @@ public:
     SceneReader(World& world, const Content* content);
     SceneReader(const SceneReader&) = delete;
     SceneReader& operator=(const SceneReader&) = delete;
-    void setContent(const Content* content) { m_content = content; }
+    // Also makes room for the content's largest template (its entities, components, paths and file
+    // name), so a kept reader's first read of any template in play grows nothing.
+    void setContent(const Content* content);
 
     // A scene file: {"entities": [entity, ...]}.
     StagedTree readScene(const nlohmann::json& scene, const std::string& file,
@@ -59,6 +61,7 @@ private:
                 std::vector<DataError>& errors, Entity parent, StagedTree& tree);
     void addPending(Behaviour* component, const nlohmann::json* fields, std::string_view field);
     Entity findPath(std::string_view path) const;
+    void makeRoomFor(const Content& content);
 
     World& m_world;
     const Content* m_content;

@@ -18,11 +18,24 @@ namespace {
 constexpr float kLongestLife = 5.f;
 constexpr float kUpwardsModifier = 3.f;
 
-// Overlap results, one list per nesting level: a death an explosion causes may set off another.
+// Overlap results, one list per nesting level: a death an explosion causes may set off another. Made
+// with the program, with room for more shapes than a blast catches in the shipped levels; a bigger
+// blast or a longer chain grows them, and says so once.
+constexpr std::size_t kBlastRoom = 256;
+constexpr std::size_t kChainRoom = 8;
+
+std::vector<std::vector<engine::Collider*>> makeOverlapLists() {
+    std::vector<std::vector<engine::Collider*>> lists(kChainRoom);
+    for (auto& list : lists)
+        list.reserve(kBlastRoom);
+    return lists;
+}
+std::vector<std::vector<engine::Collider*>> g_overlapLists = makeOverlapLists();
+bool g_overlapGrowthReported = false;
+
 std::vector<engine::Collider*>& overlapScratch(int depth) {
-    static std::vector<std::vector<engine::Collider*>> lists(4);
-    if (depth >= static_cast<int>(lists.size())) lists.resize(depth + 1);
-    return lists[depth];
+    if (depth >= static_cast<int>(g_overlapLists.size())) g_overlapLists.resize(depth + 1);
+    return g_overlapLists[depth];
 }
 int g_explosionDepth = 0;
 } // namespace
@@ -125,8 +138,17 @@ void DamageShoot::detonate(const engine::TemplateRef& effect, bool areaDamage) {
 
 void DamageShoot::ExplosionDamage() {
     const engine::Vec3 centre = transform().position();
+    const std::size_t lists = g_overlapLists.size();
     std::vector<engine::Collider*>& shapes = overlapScratch(g_explosionDepth);
+    const std::size_t room = shapes.capacity();
     services().physics->overlapSphere(centre, ExplosionRadius, engine::kAllLayers, shapes);
+    if (!g_overlapGrowthReported && (shapes.capacity() != room || g_overlapLists.size() != lists)) {
+        g_overlapGrowthReported = true;
+        services().log->write(fmt::format("{}: DamageShoot: a blast {} deep in a chain caught {} shapes; its "
+                                          "list, with room for {} in each of {} levels, grew",
+                                          world().pathOf(entity()), g_explosionDepth + 1, shapes.size(),
+                                          kBlastRoom, kChainRoom));
+    }
     ++g_explosionDepth;
     for (engine::Collider* shape : shapes)
         if (shape->isActiveAndEnabled()) // a death earlier in this blast may have switched it off

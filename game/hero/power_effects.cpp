@@ -25,31 +25,50 @@ void TaransperencyEffect::describe(engine::Describe<TaransperencyEffect>& d) {
 
 void TaransperencyEffect::onStart() {
     m_shown.resize(materialsGameobjects.size());
+    reserveRoom();
     startSequence(GoInvisible(kFirstInvisibleDelay));
 }
 
-engine::Sequence TaransperencyEffect::GoInvisible(int delay) {
-    services().log->write("Here");
-    co_await engine::wait(delay);
-    // The list may have been given after the start.
-    if (m_shown.size() != materialsGameobjects.size()) m_shown.resize(materialsGameobjects.size());
-    for (loopCount = 0; loopCount < static_cast<int>(materialsGameobjects.size()); ++loopCount) {
-        auto* mesh = materialsGameobjects[static_cast<std::size_t>(loopCount)]
-                         .getComponent<engine::SkinnedMeshRenderer>();
+// A mesh showing the model's own material takes the see-through one in a slot of its own, and the shown
+// material's name is kept while hidden: room for both now, not the first time the hero turns.
+void TaransperencyEffect::reserveRoom() {
+    for (std::size_t k = 0; k < materialsGameobjects.size(); ++k) {
+        auto* mesh = materialsGameobjects[k].getComponent<engine::SkinnedMeshRenderer>();
         if (!mesh) continue;
-        engine::MaterialRef& shown = m_shown[static_cast<std::size_t>(loopCount)];
-        if (mesh->materials.empty()) {
-            shown = {};
-            mesh->materials.push_back(transparentMaterial);
-        } else {
-            if (mesh->materials[0].name != transparentMaterial.name) shown = mesh->materials[0];
-            mesh->materials[0] = transparentMaterial;
-        }
+        mesh->materials.reserve(mesh->materials.size() + 1);
+        if (!mesh->materials.empty()) m_shown[k].name.reserve(mesh->materials[0].name.size());
     }
-    co_await engine::wait(kInvisibleHold);
-    showAgain();
-    services().log->write("Here again");
-    startSequence(GoInvisible(kFirstInvisibleDelay));
+}
+
+// One sequence for the whole schedule, not a new one each time round: a fresh frame while this one
+// is finishing would be one more of its size alive than ever before.
+engine::Sequence TaransperencyEffect::GoInvisible(int delay) {
+    for (;;) {
+        services().log->write("Here");
+        co_await engine::wait(delay);
+        // The list may have been given after the start.
+        if (m_shown.size() != materialsGameobjects.size()) {
+            m_shown.resize(materialsGameobjects.size());
+            reserveRoom();
+        }
+        for (loopCount = 0; loopCount < static_cast<int>(materialsGameobjects.size()); ++loopCount) {
+            auto* mesh = materialsGameobjects[static_cast<std::size_t>(loopCount)]
+                             .getComponent<engine::SkinnedMeshRenderer>();
+            if (!mesh) continue;
+            engine::MaterialRef& shown = m_shown[static_cast<std::size_t>(loopCount)];
+            if (mesh->materials.empty()) {
+                shown.name.clear(); // keeps its room
+                mesh->materials.push_back(transparentMaterial);
+            } else {
+                if (mesh->materials[0].name != transparentMaterial.name) shown = mesh->materials[0];
+                mesh->materials[0] = transparentMaterial;
+            }
+        }
+        co_await engine::wait(kInvisibleHold);
+        showAgain();
+        services().log->write("Here again");
+        delay = kFirstInvisibleDelay;
+    }
 }
 
 void TaransperencyEffect::showAgain() {

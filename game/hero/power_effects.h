@@ -27,6 +27,7 @@ private:
     // Each mesh's first material before it turned see-through (empty: the model's own), put back when
     // the 5 s are up so the hero shows again until the next switch.
     std::vector<engine::MaterialRef> m_shown;
+    void reserveRoom();
     void showAgain();
 };
 

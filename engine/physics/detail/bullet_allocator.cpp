@@ -1,103 +1,53 @@
 #include "engine/physics/detail/bullet_allocator.h"
 
+#include "engine/core/block_arena.h"
+
 #include <LinearMath/btAlignedAllocator.h>
 
-#include <algorithm>
-#include <array>
 #include <cstdlib>
 #include <mutex>
-#include <new>
-#include <vector>
 
 namespace engine::detail {
 
 namespace {
 
-// Bullet asks for its own alignment on top (size + 16 + a pointer), so a 56-byte tree node is an
-// 80-byte request: the classes are spaced to fit its objects without much waste.
-constexpr std::array<std::size_t, 8> kClasses{32, 64, 96, 128, 192, 256, 512, 1024};
-constexpr std::size_t kSlabBytes = 64 * 1024;
-
-struct FreeBlock {
-    FreeBlock* next;
-};
+// Address space, not memory: level 4 with a thousand fighters cuts 6 MiB of it, and what is never
+// cut costs nothing.
+constexpr std::size_t kRegionBytes = 32u << 20;
 
 class Pool {
 public:
     void* allocate(std::size_t size) {
-        const std::size_t c = classOf(size);
         std::lock_guard lock(m_mutex);
-        if (c == kClasses.size()) {
-            ++m_stats.passed;
-            return std::malloc(size);
+        if (void* p = m_arena.allocate(size)) {
+            ++m_stats.inUse;
+            return p;
         }
-        if (!m_free[c]) refill(c);
-        if (!m_free[c]) return nullptr;
-        FreeBlock* b = m_free[c];
-        m_free[c] = b->next;
-        ++m_stats.inUse;
-        return b;
+        ++(size > kBulletLargestPooled ? m_stats.oversized : m_stats.spilled);
+        return std::malloc(size);
     }
 
     void release(void* p) {
         if (!p) return;
         std::lock_guard lock(m_mutex);
-        const auto c = slabClassOf(p);
-        if (!c) {
-            std::free(p); // from before the pool, or too large for it
+        if (!m_arena.release(p)) {
+            std::free(p); // from before the pool, or not from its region
             return;
         }
-        auto* b = static_cast<FreeBlock*>(p);
-        b->next = m_free[*c];
-        m_free[*c] = b;
         --m_stats.inUse;
     }
 
     BulletPoolStats stats() {
         std::lock_guard lock(m_mutex);
-        return m_stats;
+        BulletPoolStats s = m_stats;
+        s.regionBytes = m_arena.regionBytes();
+        s.usedBytes = m_arena.usedBytes();
+        return s;
     }
 
 private:
-    struct Slab {
-        std::byte* begin;
-        std::size_t sizeClass;
-    };
-
-    static std::size_t classOf(std::size_t size) {
-        return static_cast<std::size_t>(std::lower_bound(kClasses.begin(), kClasses.end(), size) -
-                                        kClasses.begin());
-    }
-
-    // The slab a pointer lies in, kept sorted by address; none for a block of the C heap.
-    const std::size_t* slabClassOf(const void* p) const {
-        const auto* at = static_cast<const std::byte*>(p);
-        auto it = std::upper_bound(m_slabs.begin(), m_slabs.end(), at,
-                                   [](const std::byte* a, const Slab& s) { return a < s.begin; });
-        if (it == m_slabs.begin()) return nullptr;
-        --it;
-        return at < it->begin + kSlabBytes ? &it->sizeClass : nullptr;
-    }
-
-    void refill(std::size_t c) {
-        auto* slab = static_cast<std::byte*>(std::aligned_alloc(16, kSlabBytes));
-        if (!slab) return;
-        ++m_stats.slabs;
-        const Slab s{slab, c};
-        m_slabs.insert(std::upper_bound(m_slabs.begin(), m_slabs.end(), s,
-                                        [](const Slab& a, const Slab& b) { return a.begin < b.begin; }),
-                       s);
-        const std::size_t size = kClasses[c];
-        for (std::size_t offset = kSlabBytes / size * size; offset >= size; offset -= size) {
-            auto* b = reinterpret_cast<FreeBlock*>(slab + offset - size); // handed out in address order
-            b->next = m_free[c];
-            m_free[c] = b;
-        }
-    }
-
     std::mutex m_mutex;
-    std::array<FreeBlock*, kClasses.size()> m_free{};
-    std::vector<Slab> m_slabs;
+    BlockArena m_arena{kRegionBytes, kBulletLargestPooled};
     BulletPoolStats m_stats;
 };
 

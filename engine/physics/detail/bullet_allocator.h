@@ -1,5 +1,7 @@
-// Bullet's small allocations (broadphase tree nodes, collision objects, compound shapes) come from
-// size-class free lists that keep what is given back, so a steady game frame takes nothing from the heap.
+// Bullet's allocations (broadphase tree nodes, collision objects, the pair cache, the solver's arrays)
+// come from a block arena reserved when the first physics world is made, whose size classes keep what
+// is given back: a steady game frame takes nothing from the heap, even in a step with more contacts
+// than any before (Bullet's arrays double as they grow, and the doubled block is cut from the region).
 #pragma once
 
 #include <cstddef>
@@ -14,10 +16,16 @@ struct BulletPoolUser {
     BulletPoolUser() { useBulletPool(); }
 };
 
+// The largest block the region serves; above it (Bullet's own manifold and algorithm pools, made with
+// the world) blocks come from the C heap.
+inline constexpr std::size_t kBulletLargestPooled = 4u << 20;
+
 struct BulletPoolStats {
-    std::uint64_t slabs = 0;  // blocks of pool memory taken from the heap
-    std::uint64_t passed = 0; // allocations too large for the pool, handed to the C heap
-    std::uint64_t inUse = 0;  // pool blocks handed out and not given back
+    std::size_t regionBytes = 0; // reserved address space
+    std::size_t usedBytes = 0;   // cut from it so far
+    std::uint64_t oversized = 0; // blocks above kBulletLargestPooled, from the C heap
+    std::uint64_t spilled = 0;   // blocks the region had no room left for, from the C heap
+    std::uint64_t inUse = 0;     // pool blocks handed out and not given back
 };
 BulletPoolStats bulletPoolStats();
 

@@ -19,11 +19,13 @@ void ContactTracker::findContacts(btDispatcher& dispatcher) {
     ++m_step;
     m_events.clear();
     if (m_pairs.capacity() == 0) {
-        // Room for a pair for each manifold Bullet's pool holds, and an entry and an exit for each, so
-        // a new high of contacts in play grows neither list (untouched memory until then).
+        // Room for a pair for each manifold Bullet's pool holds, an entry and an exit for each, and
+        // the index of them all, so a new high of contacts in play grows none of them (untouched
+        // memory until then).
         const auto room = static_cast<std::size_t>(dispatcher.getInternalManifoldPool()->getMaxCount());
         m_pairs.reserve(room);
         m_events.reserve(2 * room);
+        m_index.reserve(room);
     }
     if (m_indexStale) m_index.rebuild(m_pairs);
     m_indexStale = false;

@@ -43,9 +43,11 @@ public:
         else
             place(pairs.back(), static_cast<std::uint32_t>(pairs.size()));
     }
+    // Room for a table of `pairs`, used only as the pairs come (a rebuild clears what is in use).
+    void reserve(std::size_t pairs) { m_slots.reserve(tableSize(pairs)); }
     // Keeps its capacity, so a count seen before costs no allocation.
     void rebuild(const std::vector<ContactPair>& pairs) {
-        const std::size_t need = std::bit_ceil(std::max<std::size_t>(64, 2 * pairs.size()));
+        const std::size_t need = tableSize(pairs.size());
         if (m_slots.size() < need) m_slots.resize(need);
         std::fill(m_slots.begin(), m_slots.end(), 0u);
         for (std::size_t i = 0; i < pairs.size(); ++i)
@@ -53,6 +55,9 @@ public:
     }
 
 private:
+    static std::size_t tableSize(std::size_t pairs) {
+        return std::bit_ceil(std::max<std::size_t>(64, 2 * pairs));
+    }
     std::size_t home(ShapeHandle a, ShapeHandle b) const {
         const std::uint64_t key = (std::uint64_t{a.index} << 32) | b.index;
         return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & (m_slots.size() - 1);

@@ -309,6 +309,13 @@ void SceneQueries::raycastAll(const Vec3& origin, const Vec3& direction, float m
               [](const RaycastHit& a, const RaycastHit& b) { return a.distance < b.distance; });
 }
 
+void SceneQueries::keepRoom() {
+    // Each shape is found once (duplicates go below), so with room for every shape the list does not
+    // grow when a blast catches more than any before it. Grown with the shapes, not at the next blast.
+    const std::size_t shapes = m_bodies.shapes().capacity();
+    if (m_found.capacity() < shapes) m_found.reserve(shapes);
+}
+
 void SceneQueries::overlapSphere(const Vec3& centre, float radius, std::uint32_t layerMask,
                                  std::vector<Collider*>& out, bool includeTriggers) {
     out.clear();
@@ -321,11 +328,7 @@ void SceneQueries::overlapSphere(const Vec3& centre, float radius, std::uint32_t
     const btVector3 lo = c - btVector3(r, r, r), hi = c + btVector3(r, r, r);
     const btDbvtVolume box = btDbvtVolume::FromMM(lo, hi);
     m_found.clear();
-    // Each shape is found once (duplicates go below), so with room for every shape neither list grows
-    // when a blast catches more than any before it.
-    const std::size_t shapes = m_bodies.shapes().capacity();
-    m_found.reserve(shapes);
-    out.reserve(shapes);
+    keepRoom();
     OverlapQuery q(m_bodies, m_probe, m_found, layerMask, includeTriggers);
     m_nodes.clear();
     for (const btDbvt& set : m_bullet.broadphase.m_sets)

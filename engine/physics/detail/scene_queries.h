@@ -30,6 +30,8 @@ public:
                     std::vector<RaycastHit>& out, bool includeTriggers);
     void overlapSphere(const Vec3& centre, float radius, std::uint32_t layerMask, std::vector<Collider*>& out,
                        bool includeTriggers);
+    // Room for every shape in the overlap's own list, grown as the shapes are.
+    void keepRoom();
 
 private:
     struct RayQuery;

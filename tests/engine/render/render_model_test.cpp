@@ -1,6 +1,7 @@
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/particle_emitter.h"
 #include "engine/render/particle_system.h"
+#include "engine/render/particles.h"
 #include "engine/render/register.h"
 #include "engine/render/render_settings.h"
 #include "engine/render/render_view.h"
@@ -8,6 +9,9 @@
 #include "support/test_world.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 using namespace engine;
 
@@ -139,5 +143,39 @@ INSTANTIATE_TEST_SUITE_P(Modes, Fog,
                                            FogCase{FogMode::Linear, 500.f, 1.f},
                                            FogCase{FogMode::Exponential, 10.f, 0.63212f},
                                            FogCase{FogMode::ExponentialSquared, 10.f, 0.63212f}));
+
+// The particle store's region has room for every effect a level shows; emitters past it still get
+// their buffers, from the heap, and the first of them says so, naming itself.
+TEST_F(RenderModel, EmittersPastTheParticleStoresRoomStillEmitAndTheFirstIsNamed) {
+    const auto storeFull = [&] {
+        int lines = 0;
+        for (const std::string& line : t.log.lines())
+            lines += line.find("the particle store's") != std::string::npos;
+        return lines;
+    };
+    std::vector<Entity> emitters;
+    // Each the largest an emitter may be: a few fill the store, however much earlier tests left in use.
+    const std::size_t most = particleStoreUse().regionBytes / (sizeof(Particle) * kMaxParticles) + 2;
+    for (std::size_t i = 0; i < most + 2 && storeFull() == 0; ++i) {
+        Entity e = world->createEntity("flare" + std::to_string(i));
+        e.setActive(false);
+        ParticleSystem& p = e.addComponent<ParticleSystem>();
+        p.maxParticles = kMaxParticles;
+        p.rate = 100.f;
+        e.setActive(true);
+        emitters.push_back(e);
+    }
+    ASSERT_EQ(storeFull(), 1) << "filled with " << emitters.size() << " emitters and nothing said";
+    const std::string named = "/flare" + std::to_string(emitters.size() - 1) + ": ParticleSystem:";
+    EXPECT_TRUE(t.log.lines().back().starts_with(named)) << t.log.lines().back();
+    Entity more = world->createEntity("flare_more");
+    ParticleSystem& last = more.addComponent<ParticleSystem>();
+    last.maxParticles = kMaxParticles;
+    last.rate = 100.f;
+    world->frames(5, kTenthNs);
+    EXPECT_EQ(storeFull(), 1) << "said once";
+    EXPECT_EQ(last.particleCount(), 50u) << "an emitter past the store's room emits as any other";
+    EXPECT_EQ(emitters.back().getComponent<ParticleSystem>()->particleCount(), 50u);
+}
 
 } // namespace
