@@ -292,7 +292,8 @@ void BodySync::placeStatic(ShapeRecord& s) {
     btCollisionObject& o = *s.object;
     btVector3 lo, hi;
     o.getCollisionShape()->getAabb(o.getWorldTransform(), lo, hi);
-    const btVector3 threshold(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
+    const btVector3 threshold(gContactBreakingThreshold, gContactBreakingThreshold,
+                              gContactBreakingThreshold);
     lo -= threshold;
     hi += threshold;
     const bool inside = s.boxMin.x() <= lo.x() && s.boxMin.y() <= lo.y() && s.boxMin.z() <= lo.z() &&
