@@ -26,6 +26,8 @@ constexpr std::string_view kIdle = "Idle", kWalk = "Walk", kRun = "Run";
 // Searching every entity's tag is the cost of a level's whole frame: the heroes found are kept and
 // the tags searched again only this often (or when one of those kept is gone).
 constexpr float kHeroSearchInterval = 1.f;
+// The sine of the turn (half a degree) too small to make when it faces its target already.
+const float kNearlyFacing = std::sin(glm::radians(0.5f));
 
 engine::NavMeshAgent* usableAgent(const engine::Behaviour& self) {
     engine::NavMeshAgent* agent = self.getComponent<engine::NavMeshAgent>();
@@ -163,12 +165,18 @@ void MeleeAIController::strike(const Vec3& toTarget, float dt) {
 
 void MeleeAIController::face(const Vec3& direction, float dt) {
     const bool kept = m_hasFaced && transform().rotation() == m_faced;
+    // Hundreds pressed round a hero the physics nudges each step would each turn by a hair every frame,
+    // every turn a new pose for the physics to read back; one facing it that nearly keeps its turn.
+    const float across = m_facing.x * direction.z - m_facing.z * direction.x;
+    const float along = m_facing.x * direction.x + m_facing.z * direction.z;
+    if (kept && along > 0.f && std::abs(across) < kNearlyFacing) return;
     const float now = kept ? m_facedYaw : transform().eulerAngles().y;
     const float yaw = turnYawToward(now, direction, turnSpeed * dt);
     if (kept && yaw == now) return;
     transform().setRotation(yawRotation(yaw));
     m_faced = transform().rotation();
     m_facedYaw = yaw;
+    m_facing = yawForward(yaw);
     m_hasFaced = true;
 }
 

@@ -84,6 +84,7 @@ private:
     // reading Euler angles back, and one already facing its target is not written again.
     engine::Quat m_faced{1.f, 0.f, 0.f, 0.f};
     float m_facedYaw = 0.f;
+    engine::Vec3 m_facing{0.f}; // the way that turn faces, on the ground
     bool m_hasFaced = false;
     float m_nextHeroSearch = 0.f;
 };
