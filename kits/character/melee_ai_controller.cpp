@@ -1,5 +1,6 @@
 #include "kits/character/melee_ai_controller.h"
 
+#include "engine/animation/animator.h"
 #include "engine/core/world.h"
 #include "engine/navigation/nav_mesh_agent.h"
 #include "engine/navigation/navigation_world.h"
@@ -66,7 +67,7 @@ void MeleeAIController::think(float dt) {
     if (!alive) {
         stopMoving();
         m_state = MeleeState::Idle;
-        playMovement(entity(), kIdle, {kIdle, kWalk, kRun});
+        playMovement(animator(), kIdle, {kIdle, kWalk, kRun});
         return;
     }
     const Vec3 goal = target.transform().position();
@@ -74,7 +75,7 @@ void MeleeAIController::think(float dt) {
     const Vec3 toTarget = planar(offset);
     if (glm::length(toTarget) > attackRange) {
         chase(goal, dt);
-        playMovement(entity(), chaseSpeed >= kRunningSpeed ? kRun : kWalk, {kIdle, kWalk, kRun});
+        playMovement(animator(), chaseSpeed >= kRunningSpeed ? kRun : kWalk, {kIdle, kWalk, kRun});
         return;
     }
     // Reeling from a hit, or under a flying hero: it stands and waits rather than strikes.
@@ -85,7 +86,7 @@ void MeleeAIController::think(float dt) {
     } else {
         strike(toTarget, dt);
     }
-    playMovement(entity(), kIdle, {kIdle, kWalk, kRun});
+    playMovement(animator(), kIdle, {kIdle, kWalk, kRun});
 }
 
 // --- targets ----------------------------------------------------------------------------------------
@@ -120,10 +121,20 @@ Entity MeleeAIController::findHero() {
     return {};
 }
 
-bool MeleeAIController::targetAlive() const {
+bool MeleeAIController::targetAlive() {
     if (!target || !target.activeInHierarchy()) return false;
-    const ThirdPersonController* hero = target.getComponent<ThirdPersonController>();
+    // A thousand fighters each searching the hero's many components every frame was a cost of its own.
+    if (target != m_heroOf) {
+        m_heroOf = target;
+        m_hero = target.getComponent<ThirdPersonController>();
+    }
+    const ThirdPersonController* hero = m_hero.get();
     return !hero || !hero->isDead;
+}
+
+engine::Animator* MeleeAIController::animator() {
+    if (!m_animator) m_animator = getComponent<engine::Animator>();
+    return m_animator.get();
 }
 
 // --- moving and striking ----------------------------------------------------------------------------
