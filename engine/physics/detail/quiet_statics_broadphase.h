@@ -15,6 +15,10 @@ namespace engine::detail {
 
 class QuietStaticsBroadphase final : public btDbvtBroadphase {
 public:
+    // Room for more bodies and riding triggers than a fight has at once, so a new high of rounds in
+    // the air does not grow the list during play.
+    QuietStaticsBroadphase() { m_others.reserve(1024); }
+
     btBroadphaseProxy* createProxy(const btVector3& aabbMin, const btVector3& aabbMax, int shapeType,
                                    void* userPtr, int group, int mask, btDispatcher* dispatcher) override;
     void destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) override;
