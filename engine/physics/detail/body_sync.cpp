@@ -284,10 +284,9 @@ void BodySync::sync() {
 }
 
 // A static shape the game walks about (a fighter the crowd moves) gets a box with room round it, and
-// the broadphase sees it again only when it leaves that box: each time it does, Bullet queries both
-// trees with it, and one that had rested is taken out of the resting tree, as a fighter only turning
-// was. A ray, an overlap and a pair's own test use the shape itself, so the room only lets a few more
-// pairs with moving bodies through to their exact test.
+// the broadphase sees it again only when it leaves that box, each time a leaf taken out of its tree and
+// put back; a fighter only turning not at all. A ray, an overlap and a pair's own test use the shape
+// itself, so the room only lets a few more pairs with moving bodies through to their exact test.
 void BodySync::placeStatic(ShapeRecord& s) {
     btCollisionObject& o = *s.object;
     btVector3 lo, hi;
