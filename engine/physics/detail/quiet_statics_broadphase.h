@@ -1,10 +1,11 @@
 // Bullet's tree broadphase, but a static shape the game moves (a fighter the crowd walks) is re-placed
-// in its tree without querying both trees for new pairs, as Bullet does for any object that moves.
+// in its tree without querying both trees for new pairs at once, as Bullet does for any object moved.
 //
-// Static shapes never pair with static shapes, so each pair one can be in has a non-static member. While
-// statics are being moved, the awake non-static objects (a handful: the hero, rounds in the air, the
-// triggers that ride on bodies) query the trees each step instead, so a static walking into a body that
-// stands still still makes its pair that step. A crowd of a thousand made a thousand queries a step.
+// Static shapes never pair with static shapes, so each pair one can be in has a non-static member. Once a
+// step, before the pairs are used, whichever side is fewer looks for them: the statics moved since the
+// last step, or the awake non-static objects (the hero, rounds in the air, the triggers that ride on
+// bodies). A crowd of a thousand walking round one hero made a thousand queries a step; soldiers that
+// patrol among many bodies still make one each.
 #pragma once
 
 #include <btBulletCollisionCommon.h>
@@ -17,7 +18,11 @@ class QuietStaticsBroadphase final : public btDbvtBroadphase {
 public:
     // Room for more bodies and riding triggers than a fight has at once, so a new high of rounds in
     // the air does not grow the list during play.
-    QuietStaticsBroadphase() { m_others.reserve(1024); }
+    QuietStaticsBroadphase() {
+        m_others.reserve(1024);
+        m_moved.reserve(4096);
+        m_awake.reserve(1024);
+    }
 
     btBroadphaseProxy* createProxy(const btVector3& aabbMin, const btVector3& aabbMax, int shapeType,
                                    void* userPtr, int group, int mask, btDispatcher* dispatcher) override;
@@ -27,8 +32,13 @@ public:
     void calculateOverlappingPairs(btDispatcher* dispatcher) override;
 
 private:
+    void findPairs(btDbvtProxy& proxy);
+
     std::vector<btDbvtProxy*> m_others; // the proxies that can pair with a quiet static
-    bool m_staticsMoved = false;        // since the last step's pairs were found
+    std::vector<btDbvtProxy*> m_moved;  // quiet statics moved since the last step's pairs were found
+    std::vector<btDbvtProxy*> m_awake;  // those of m_others awake this step
+    bool m_staticsMoved = false;
+    bool m_movedPastRoom = false;
 };
 
 } // namespace engine::detail

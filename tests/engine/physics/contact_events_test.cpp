@@ -31,25 +31,31 @@ TEST_F(ContactEvents, LandingEntersOnceAndLiftingOffExitsOnce) {
     EXPECT_EQ(events, (Events{"ground exit ball", "ball exit ground"}));
 }
 
-// A static shape the game walks in small steps (a fighter) into something that stands still: a body at
-// rest on the ground, or a trigger riding on a kinematic body. Neither moves, so the pair is only found
-// if the walker's own moves are looked at; it must touch as it arrives, not once the other moves.
-TEST_F(ContactEvents, StaticShapeWalkedIntoSomethingStandingStillTouchesIt) {
+// A shape the game walks in small steps into something that stands still: a static one (a fighter) into
+// a body at rest on the ground or a trigger riding on a kinematic body, a kinematic body (a soldier) into
+// a body asleep. None of those moves, so the pair is only found if the walker's own moves are looked
+// at; it must touch as it arrives, not once the other moves.
+TEST_F(ContactEvents, ShapeWalkedIntoSomethingStandingStillTouchesIt) {
     ground();
     Entity ballAtRest = ball("ball", {0.f, 0.5f, 0.f});
     Entity zone = world().createEntity("zone");
     zone.transform().setPosition({0.f, 0.5f, 10.f});
     zone.addComponent<RigidBody>().isKinematic = true;
     zone.addComponent<SphereCollider>().isTrigger = true;
+    Entity sleeper = ball("sleeper", {0.f, 0.5f, 20.f});
     seconds(0.5); // settled, yet awake
-    logContacts(ballAtRest);
-    logContacts(zone);
+    sleeper.getComponent<RigidBody>()->sleep();
+    for (const Entity e : {ballAtRest, zone, sleeper})
+        logContacts(e);
+    Entity kinematic = box("kinematic-to-sleeper", {-3.f, 0.5f, 20.f});
+    kinematic.addComponent<RigidBody>().isKinematic = true;
     struct Lane {
         Entity walker;
         std::string expected;
     };
     const Lane lanes[] = {{box("walker-to-ball", {-3.f, 0.5f, 0.f}), "ball enter walker-to-ball"},
-                          {box("walker-to-zone", {-3.f, 0.5f, 10.f}), "zone trigger-enter walker-to-zone"}};
+                          {box("walker-to-zone", {-3.f, 0.5f, 10.f}), "zone trigger-enter walker-to-zone"},
+                          {kinematic, "sleeper enter kinematic-to-sleeper"}};
     seconds(0.1);
     // 5 cm a step: the faces are 2 m apart, 40 steps.
     for (int step = 1; step <= 45; ++step) {
