@@ -4,8 +4,8 @@
 // Static shapes never pair with static shapes, so each pair one can be in has a non-static member. Once a
 // step, before the pairs are used, whichever side is fewer looks for them: the statics moved since the
 // last step, or the awake non-static objects (the hero, rounds in the air, the triggers that ride on
-// bodies). A crowd of a thousand walking round one hero made a thousand queries a step; soldiers that
-// patrol among many bodies still make one each.
+// bodies). A crowd of a thousand walking round one hero made a thousand queries a step; where a few
+// statics move among many bodies, the statics look, as Bullet's own queries did.
 #pragma once
 
 #include <btBulletCollisionCommon.h>
