@@ -24,7 +24,11 @@ void playIfPresent(engine::Entity entity, std::string_view state) {
 
 void playMovement(engine::Entity entity, std::string_view state,
                   std::initializer_list<std::string_view> movementStates, bool force) {
-    engine::Animator* animator = entity.getComponent<engine::Animator>();
+    playMovement(entity.getComponent<engine::Animator>(), state, movementStates, force);
+}
+
+void playMovement(engine::Animator* animator, std::string_view state,
+                  std::initializer_list<std::string_view> movementStates, bool force) {
     if (!animator || !animator->isActiveAndEnabled()) return;
     const std::string_view current = animator->currentState();
     if (current == state) return;

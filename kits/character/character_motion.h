@@ -8,6 +8,10 @@
 #include <initializer_list>
 #include <string_view>
 
+namespace engine {
+class Animator;
+}
+
 namespace kits {
 
 inline engine::Vec3 planar(engine::Vec3 v) {
@@ -32,6 +36,9 @@ void playIfPresent(engine::Entity entity, std::string_view state);
 // Switches to a looping movement state (idle, walk, run) unless an action (a strike, a throw, a hit) is
 // still playing; the state carries on when it is already the current one. `force` cuts an action short.
 void playMovement(engine::Entity entity, std::string_view state,
+                  std::initializer_list<std::string_view> movementStates, bool force = false);
+// The same on an animator already found (none: nothing to play).
+void playMovement(engine::Animator* animator, std::string_view state,
                   std::initializer_list<std::string_view> movementStates, bool force = false);
 
 } // namespace kits

@@ -1,5 +1,6 @@
 #include "kits/character/melee_ai_controller.h"
 
+#include "engine/animation/animator.h"
 #include "engine/core/world.h"
 #include "engine/navigation/nav_mesh_agent.h"
 #include "engine/navigation/navigation_world.h"
@@ -26,6 +27,8 @@ constexpr std::string_view kIdle = "Idle", kWalk = "Walk", kRun = "Run";
 // Searching every entity's tag is the cost of a level's whole frame: the heroes found are kept and
 // the tags searched again only this often (or when one of those kept is gone).
 constexpr float kHeroSearchInterval = 1.f;
+// The sine of the turn (half a degree) too small to make when it faces its target already.
+const float kNearlyFacing = std::sin(glm::radians(0.5f));
 
 engine::NavMeshAgent* usableAgent(const engine::Behaviour& self) {
     engine::NavMeshAgent* agent = self.getComponent<engine::NavMeshAgent>();
@@ -64,7 +67,7 @@ void MeleeAIController::think(float dt) {
     if (!alive) {
         stopMoving();
         m_state = MeleeState::Idle;
-        playMovement(entity(), kIdle, {kIdle, kWalk, kRun});
+        playMovement(animator(), kIdle, {kIdle, kWalk, kRun});
         return;
     }
     const Vec3 goal = target.transform().position();
@@ -72,7 +75,7 @@ void MeleeAIController::think(float dt) {
     const Vec3 toTarget = planar(offset);
     if (glm::length(toTarget) > attackRange) {
         chase(goal, dt);
-        playMovement(entity(), chaseSpeed >= kRunningSpeed ? kRun : kWalk, {kIdle, kWalk, kRun});
+        playMovement(animator(), chaseSpeed >= kRunningSpeed ? kRun : kWalk, {kIdle, kWalk, kRun});
         return;
     }
     // Reeling from a hit, or under a flying hero: it stands and waits rather than strikes.
@@ -83,7 +86,7 @@ void MeleeAIController::think(float dt) {
     } else {
         strike(toTarget, dt);
     }
-    playMovement(entity(), kIdle, {kIdle, kWalk, kRun});
+    playMovement(animator(), kIdle, {kIdle, kWalk, kRun});
 }
 
 // --- targets ----------------------------------------------------------------------------------------
@@ -118,10 +121,20 @@ Entity MeleeAIController::findHero() {
     return {};
 }
 
-bool MeleeAIController::targetAlive() const {
+bool MeleeAIController::targetAlive() {
     if (!target || !target.activeInHierarchy()) return false;
-    const ThirdPersonController* hero = target.getComponent<ThirdPersonController>();
+    // A thousand fighters each searching the hero's many components every frame was a cost of its own.
+    if (target != m_heroOf) {
+        m_heroOf = target;
+        m_hero = target.getComponent<ThirdPersonController>();
+    }
+    const ThirdPersonController* hero = m_hero.get();
     return !hero || !hero->isDead;
+}
+
+engine::Animator* MeleeAIController::animator() {
+    if (!m_animator) m_animator = getComponent<engine::Animator>();
+    return m_animator.get();
 }
 
 // --- moving and striking ----------------------------------------------------------------------------
@@ -163,12 +176,18 @@ void MeleeAIController::strike(const Vec3& toTarget, float dt) {
 
 void MeleeAIController::face(const Vec3& direction, float dt) {
     const bool kept = m_hasFaced && transform().rotation() == m_faced;
+    // Hundreds pressed round a hero the physics nudges each step would each turn by a hair every frame,
+    // every turn a new pose for the physics to read back; one facing it that nearly keeps its turn.
+    const float across = m_facing.x * direction.z - m_facing.z * direction.x;
+    const float along = m_facing.x * direction.x + m_facing.z * direction.z;
+    if (kept && along > 0.f && std::abs(across) < kNearlyFacing) return;
     const float now = kept ? m_facedYaw : transform().eulerAngles().y;
     const float yaw = turnYawToward(now, direction, turnSpeed * dt);
     if (kept && yaw == now) return;
     transform().setRotation(yawRotation(yaw));
     m_faced = transform().rotation();
     m_facedYaw = yaw;
+    m_facing = yawForward(yaw);
     m_hasFaced = true;
 }
 

@@ -4,13 +4,20 @@
 #pragma once
 
 #include "engine/core/behaviour.h"
+#include "engine/core/ref.h"
 #include "engine/math/math.h"
 #include "engine/reflect/describe.h"
 
 #include <cstdint>
 #include <vector>
 
+namespace engine {
+class Animator;
+}
+
 namespace kits {
+
+class ThirdPersonController;
 
 enum class MeleeState : std::uint8_t { Idle, Chase, Attack, Dead };
 
@@ -67,7 +74,8 @@ private:
     // retarget(), answering whether the target chosen is alive (the frame's routine asks it next).
     bool chooseTarget();
     engine::Entity findHero();
-    bool targetAlive() const;
+    bool targetAlive();
+    engine::Animator* animator();
     void chase(const engine::Vec3& goal, float dt);
     void strike(const engine::Vec3& toTarget, float dt);
     void face(const engine::Vec3& direction, float dt);
@@ -84,8 +92,12 @@ private:
     // reading Euler angles back, and one already facing its target is not written again.
     engine::Quat m_faced{1.f, 0.f, 0.f, 0.f};
     float m_facedYaw = 0.f;
+    engine::Vec3 m_facing{0.f}; // the way that turn faces, on the ground
     bool m_hasFaced = false;
     float m_nextHeroSearch = 0.f;
+    engine::Entity m_heroOf;                   // the target whose controller is held below
+    engine::Ref<ThirdPersonController> m_hero; // unset when the target has none
+    engine::Ref<engine::Animator> m_animator;
 };
 
 } // namespace kits

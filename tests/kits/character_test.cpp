@@ -6,6 +6,7 @@
 #include "engine/physics/physics_world.h"
 #include "engine/physics/register.h"
 #include "engine/physics/rigid_body.h"
+#include "kits/character/character_motion.h"
 #include "kits/character/follow_camera.h"
 #include "kits/character/melee_ai_controller.h"
 #include "kits/character/third_person_controller.h"
@@ -308,6 +309,36 @@ TEST_F(Characters, MeleeChasesTheHeroAndStrikesAtItsInterval) {
         }
         world().advanceSeconds(2.0 * m.attackInterval + 0.1);
         EXPECT_EQ(h.currentHealth, 100.f - 3.f * m.attackDamage);
+    }
+}
+
+// Striking, it keeps turning to a hero stepping round it, however slowly time runs (a frame's turn then
+// is smaller than the hairline it leaves alone), while a hero nudged by a hair turns it not at all.
+TEST_F(Characters, StrikingMeleeTurnsToAHeroSteppingRoundItButNotToAHairlineNudge) {
+    for (const float scale : {1.f, 0.05f}) {
+        SCOPED_TRACE(scale);
+        build(false);
+        world().time().setTimeScale(scale);
+        TestHero& h = hero();
+        TestMelee& m = melee({0.f, 0.f, -1.5f}); // facing the hero already
+        const auto facingError = [&] {
+            const Vec3 wanted =
+                glm::normalize(kits::planar(h.transform().position() - m.transform().position()));
+            return glm::degrees(std::acos(std::clamp(glm::dot(m.transform().forward(), wanted), -1.f, 1.f)));
+        };
+        world().frames(10);
+        ASSERT_EQ(m.state(), MeleeState::Attack);
+        EXPECT_LT(facingError(), 0.5f);
+        h.transform().setPosition({0.8f, 0.f, 0.f}); // some 28 degrees round, still in reach
+        world().frames(150);                         // 1.6 s at the slow scale's turn of 18 degrees a second
+        EXPECT_EQ(m.state(), MeleeState::Attack);
+        EXPECT_LT(facingError(), 0.5f);
+        // Slowed, its last small turns stop up to the hairline short; at full speed the last one lands.
+        if (scale != 1.f) continue;
+        const Quat faced = m.transform().rotation();
+        h.transform().setPosition({0.805f, 0.f, 0.f}); // a fifth of a degree
+        world().frames(10);
+        EXPECT_EQ(m.transform().rotation(), faced);
     }
 }
 

@@ -11,6 +11,9 @@ constexpr int kStepsToRest = 2; // Bullet's stages: an object unmoved for that l
 // Room a new body record starts with for its shapes, so a spawned round or wreck reusing it fits; a
 // record keeps what it grew to.
 constexpr std::size_t kBodyShapeRoom = 4;
+// Room round a moved static shape's box (m): a fighter walking (5 cm a step) leaves it every third step
+// rather than every step, as it did Bullet's own 5 cm; more room made the crowd's frame slower again.
+constexpr float kMovedStaticRoom = 0.15f;
 
 Mat4 matrixOf(const Pose& p) {
     Mat4 m = glm::mat4_cast(p.rotation);
@@ -269,7 +272,7 @@ void BodySync::sync() {
         if (now == s.last) continue;
         s.last = now;
         s.object->setWorldTransform(shapeWorld(now, s.params.center));
-        m_bullet.dynamics.updateSingleAabb(s.object.get());
+        placeStatic(s);
     }
     if (m_rebuilt) {
         m_rebuilt = false;
@@ -278,6 +281,27 @@ void BodySync::sync() {
     }
     if (m_staticsMade >= kManyStatics) m_treeRebuildIn = kStepsToRest;
     m_staticsMade = 0;
+}
+
+// A static shape the game walks about (a fighter the crowd moves) gets a box with room round it, and
+// the broadphase sees it again only when it leaves that box, each time a leaf taken out of its tree and
+// put back; a fighter only turning not at all. A ray, an overlap and a pair's own test use the shape
+// itself, so the room only lets a few more pairs with moving bodies through to their exact test.
+void BodySync::placeStatic(ShapeRecord& s) {
+    btCollisionObject& o = *s.object;
+    btVector3 lo, hi;
+    o.getCollisionShape()->getAabb(o.getWorldTransform(), lo, hi);
+    const btVector3 threshold(gContactBreakingThreshold, gContactBreakingThreshold,
+                              gContactBreakingThreshold);
+    lo -= threshold;
+    hi += threshold;
+    const bool inside = s.boxMin.x() <= lo.x() && s.boxMin.y() <= lo.y() && s.boxMin.z() <= lo.z() &&
+                        hi.x() <= s.boxMax.x() && hi.y() <= s.boxMax.y() && hi.z() <= s.boxMax.z();
+    if (inside) return;
+    const btVector3 room(kMovedStaticRoom, kMovedStaticRoom, kMovedStaticRoom);
+    s.boxMin = lo - room;
+    s.boxMax = hi + room;
+    m_bullet.broadphase.setAabb(o.getBroadphaseHandle(), s.boxMin, s.boxMax, &m_bullet.dispatcher);
 }
 
 // Bullet adds objects to its tree one at a time, and a tree of a whole level grown that way costs a ray

@@ -41,6 +41,9 @@ struct ShapeRecord {
     std::unique_ptr<btCollisionObject> object;      // static shapes, triggers and meshes have their own
     btTransform local = btTransform::getIdentity(); // placement in the body
     Pose last;                                      // entity pose last applied to a static object
+    // The box the broadphase holds for a static object: its own at first, with room once it moves.
+    btVector3 boxMin{0.f, 0.f, 0.f};
+    btVector3 boxMax{0.f, 0.f, 0.f};
 };
 
 struct BodyRecord {
@@ -193,6 +196,7 @@ private:
     void createOwnObject(std::uint32_t i);
     void placeFollowers(BodyRecord& b);
     btTransform localIn(const btTransform& bodyWorld, std::uint32_t i) const;
+    void placeStatic(ShapeRecord& s);
     void rebuildBody(std::uint32_t index);
     void applySettings(BodyRecord& b);
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/physics/detail/island_ordered_world.h"
+#include "engine/physics/detail/quiet_statics_broadphase.h"
 
 #include <btBulletCollisionCommon.h>
 #include <btBulletDynamicsCommon.h>
@@ -28,7 +29,7 @@ struct BulletWorld {
 
     btDefaultCollisionConfiguration config{poolSizes()};
     btCollisionDispatcher dispatcher{&config};
-    btDbvtBroadphase broadphase;
+    QuietStaticsBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
     IslandOrderedWorld dynamics{&dispatcher, &broadphase, &solver, &config};
 };

@@ -116,6 +116,8 @@ void BodySync::createOwnObject(std::uint32_t i) {
         // Asleep like Bullet's own static bodies, so pairs with sleeping bodies are skipped.
         o.setActivationState(ISLAND_SLEEPING);
         m_bullet.dynamics.addCollisionObject(&o, statics, all ^ statics);
+        s.boxMin = o.getBroadphaseHandle()->m_aabbMin;
+        s.boxMax = o.getBroadphaseHandle()->m_aabbMax;
         ++m_staticsMade;
     } else {
         o.setActivationState(DISABLE_DEACTIVATION);

@@ -1,5 +1,7 @@
 #include "physics_fixture.h"
 
+#include <algorithm>
+
 using namespace engine;
 using test::PhysicsTest;
 
@@ -27,6 +29,48 @@ TEST_F(ContactEvents, LandingEntersOnceAndLiftingOffExitsOnce) {
     b.transform().setPosition({0.f, 5.f, 0.f});
     seconds(0.1);
     EXPECT_EQ(events, (Events{"ground exit ball", "ball exit ground"}));
+}
+
+// A shape the game walks in small steps into something that stands still: a static one (a fighter) into
+// a body at rest on the ground or a trigger riding on a kinematic body, a kinematic body (a soldier) into
+// a body asleep. None of those moves, so the pair is only found if the walker's own moves are looked
+// at; it must touch as it arrives, not once the other moves.
+TEST_F(ContactEvents, ShapeWalkedIntoSomethingStandingStillTouchesIt) {
+    ground();
+    Entity ballAtRest = ball("ball", {0.f, 0.5f, 0.f});
+    Entity zone = world().createEntity("zone");
+    zone.transform().setPosition({0.f, 0.5f, 10.f});
+    zone.addComponent<RigidBody>().isKinematic = true;
+    zone.addComponent<SphereCollider>().isTrigger = true;
+    Entity sleeper = ball("sleeper", {0.f, 0.5f, 20.f});
+    seconds(0.5); // settled, yet awake
+    sleeper.getComponent<RigidBody>()->sleep();
+    for (const Entity e : {ballAtRest, zone, sleeper})
+        logContacts(e);
+    Entity kinematic = box("kinematic-to-sleeper", {-3.f, 0.5f, 20.f});
+    kinematic.addComponent<RigidBody>().isKinematic = true;
+    struct Lane {
+        Entity walker;
+        std::string expected;
+    };
+    const Lane lanes[] = {{box("walker-to-ball", {-3.f, 0.5f, 0.f}), "ball enter walker-to-ball"},
+                          {box("walker-to-zone", {-3.f, 0.5f, 10.f}), "zone trigger-enter walker-to-zone"},
+                          {kinematic, "sleeper enter kinematic-to-sleeper"}};
+    seconds(0.1);
+    // 5 cm a step: the faces are 2 m apart, 40 steps.
+    for (int step = 1; step <= 45; ++step) {
+        for (const Lane& lane : lanes) {
+            const Vec3 at = lane.walker.transform().position();
+            lane.walker.transform().setPosition({-3.f + 0.05f * static_cast<float>(step), at.y, at.z});
+        }
+        world().frame(kPhysicsStepNs);
+        for (const Lane& lane : lanes) {
+            const bool touched = std::find(events.begin(), events.end(), lane.expected) != events.end();
+            const bool arriving = step > 38 && step < 41; // the faces meet at step 40
+            if (arriving) continue;
+            EXPECT_EQ(touched, step >= 41) << lane.expected << " at step " << step;
+        }
+    }
 }
 
 TEST_F(ContactEvents, CollisionCarriesOtherShapeBodyPointAndNormal) {

@@ -130,6 +130,26 @@ TEST_F(Queries, MovedStaticShapeIsFoundAtItsNewPlaceAfterAStep) {
     EXPECT_NEAR(hit->distance, 9.95f, 1e-3f);
 }
 
+// A fighter walking is a static shape moved a few centimetres each step; the broadphase is told only
+// when it leaves the room round its last box. Just inside its leading face, a ray and an overlap must
+// find it at every step, as one left behind in a stale box would be missed there first.
+TEST_F(Queries, StaticShapeWalkedInSmallStepsIsFoundAtItsLeadingFace) {
+    Entity walker = world().createEntity("walker");
+    walker.transform().setPosition({-20.f, 0.f, -10.f});
+    walker.addComponent<CapsuleCollider>(); // radius 0.5
+    std::vector<Collider*> found;
+    for (int step = 1; step <= 100; ++step) {
+        const Vec3 at{-20.f + 0.05f * static_cast<float>(step), 0.f, -10.f};
+        walker.transform().setPosition(at);
+        world().frame(kPhysicsStepNs);
+        const Vec3 lead = at + Vec3(0.49f, 0.f, 0.f);
+        EXPECT_EQ(nameOf(physics->raycast(lead + Vec3(0.f, 5.f, 0.f), {0.f, -1.f, 0.f})), "walker")
+            << "step " << step;
+        physics->overlapSphere(lead + Vec3(0.05f, 0.f, 0.f), 0.06f, kAllLayers, found);
+        EXPECT_EQ(found.size(), 1u) << "step " << step;
+    }
+}
+
 TEST_F(Queries, RayBesideARotatedBoxMissesIt) {
     Entity diamond = box("diamond", {0.f, 0.f, 0.f}, Vec3(4.f));
     diamond.transform().setEulerAngles({0.f, 45.f, 0.f});
