@@ -54,7 +54,7 @@ struct Slab {
 };
 
 btVector3 inverseOf(const btVector3& d) {
-    btVector3 inv;
+    btVector3 inv(0.f, 0.f, 0.f);
     for (int k = 0; k < 3; ++k)
         inv[k] = d[k] == 0.f ? btScalar(BT_LARGE_FLOAT) : 1.f / d[k];
     return inv;
