@@ -30,7 +30,11 @@ int g_explosionDepth = 0;
 // loads and arithmetic overlap instead of each waiting between two units' damage. One list for every
 // nesting level: the forces on a body add up in the order they were dealt.
 std::vector<engine::ExplosionPush>& pendingPushes() {
-    static std::vector<engine::ExplosionPush> pushes;
+    static std::vector<engine::ExplosionPush> pushes = [] {
+        std::vector<engine::ExplosionPush> room;
+        room.reserve(256); // a blast in a crowd without growing it in play
+        return room;
+    }();
     return pushes;
 }
 } // namespace
