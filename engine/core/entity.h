@@ -7,6 +7,7 @@
 
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 namespace engine {
@@ -46,6 +47,10 @@ public:
 
     template <class T>
     T* getComponent() const;
+    // Several lookups in one pass over the components: the first of each class (as getComponent finds
+    // it), or null.
+    template <class... T>
+    std::tuple<T*...> getComponentsOf() const;
     template <class T>
     T* getComponentInChildren(bool includeInactive = false) const;
     template <class T>

@@ -87,6 +87,20 @@ T* Entity::getComponent() const {
     return nullptr;
 }
 
+template <class... T>
+std::tuple<T*...> Entity::getComponentsOf() const {
+    std::tuple<T*...> found{};
+    const World::EntityRecord* r = m_world ? m_world->record(m_id) : nullptr;
+    if (!r) return found;
+    const auto take = [&found]<class U>(Behaviour* c) {
+        U*& slot = std::get<U*>(found);
+        if (!slot && isA<U>(*c)) slot = static_cast<U*>(c);
+    };
+    for (Behaviour* c : r->components)
+        (take.template operator()<T>(c), ...);
+    return found;
+}
+
 template <class T>
 T* Entity::getComponentInChildren(bool includeInactive) const {
     if (!valid() || (!includeInactive && !activeInHierarchy())) return nullptr;

@@ -173,6 +173,17 @@ void applyForce(btRigidBody& r, const Vec3& force, ForceMode mode) {
         break;
     }
 }
+
+// What a blast gives one body: away from the centre lowered by the modifier, falling off with distance.
+void pushAway(btRigidBody& r, const ExplosionPush& push, ForceMode mode) {
+    const Vec3 position = toVec(r.getWorldTransform().getOrigin());
+    const float distance = glm::length(position - push.centre);
+    if (push.radius > 0.f && distance >= push.radius) return;
+    const float falloff = push.radius > 0.f ? 1.f - distance / push.radius : 1.f;
+    Vec3 direction = normalizedOrZero(position - (push.centre - kUp * push.upwardsModifier));
+    if (direction == Vec3(0.f)) direction = kUp;
+    applyForce(r, direction * (push.strength * falloff), mode);
+}
 } // namespace
 
 void PhysicsWorld::addForce(BodyHandle body, const Vec3& force, ForceMode mode) {
@@ -181,15 +192,13 @@ void PhysicsWorld::addForce(BodyHandle body, const Vec3& force, ForceMode mode) 
 
 void PhysicsWorld::addExplosionForce(BodyHandle body, float strength, const Vec3& centre, float radius,
                                      float upwardsModifier, ForceMode mode) {
-    btRigidBody* r = m_state->bodies.dynamicBody(body);
-    if (!r) return;
-    const Vec3 position = toVec(r->getWorldTransform().getOrigin());
-    const float distance = glm::length(position - centre);
-    if (radius > 0.f && distance >= radius) return;
-    const float falloff = radius > 0.f ? 1.f - distance / radius : 1.f;
-    Vec3 direction = normalizedOrZero(position - (centre - kUp * upwardsModifier));
-    if (direction == Vec3(0.f)) direction = kUp;
-    applyForce(*r, direction * (strength * falloff), mode);
+    if (btRigidBody* r = m_state->bodies.dynamicBody(body))
+        pushAway(*r, {body, strength, centre, radius, upwardsModifier}, mode);
+}
+
+void PhysicsWorld::addExplosionForces(std::span<const ExplosionPush> pushes, ForceMode mode) {
+    for (const ExplosionPush& push : pushes)
+        if (btRigidBody* r = m_state->bodies.dynamicBody(push.body)) pushAway(*r, push, mode);
 }
 
 void PhysicsWorld::sleep(BodyHandle body) {

@@ -15,6 +15,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 class btCollisionObject;
@@ -31,6 +32,15 @@ struct RaycastHit {
     Collider* collider = nullptr;
     Entity entity;
     RigidBody* rigidbody = nullptr;
+};
+
+// One body's share of a blast, for pushing many bodies in one call (PhysicsWorld::addExplosionForces).
+struct ExplosionPush {
+    BodyHandle body;
+    float strength = 0.f;
+    Vec3 centre{0.f};
+    float radius = 0.f;
+    float upwardsModifier = 0.f;
 };
 
 // What game code asks of physics through Services; its null object hits nothing and simulates nothing.
@@ -119,6 +129,10 @@ public:
     void addForce(BodyHandle body, const Vec3& force, ForceMode mode);
     void addExplosionForce(BodyHandle body, float strength, const Vec3& centre, float radius,
                            float upwardsModifier, ForceMode mode);
+    // Each push as addExplosionForce would give it, in order: the same forces to the bit. Independent
+    // of one another, the bodies' loads and arithmetic overlap, where a caller pushing one body at a
+    // time between other work waits for each in turn.
+    void addExplosionForces(std::span<const ExplosionPush> pushes, ForceMode mode = ForceMode::Force);
     void sleep(BodyHandle body);
     void wakeUp(BodyHandle body);
     bool isSleeping(BodyHandle body);

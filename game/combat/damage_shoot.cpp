@@ -38,6 +38,18 @@ std::vector<engine::Collider*>& overlapScratch(int depth) {
     return g_overlapLists[depth];
 }
 int g_explosionDepth = 0;
+
+// A blast's pushes, given together once the outermost blast has dealt all its damage, so the bodies'
+// loads and arithmetic overlap instead of each waiting between two units' damage. One list for every
+// nesting level: the forces on a body add up in the order they were dealt.
+std::vector<engine::ExplosionPush>& pendingPushes() {
+    static std::vector<engine::ExplosionPush> pushes = [] {
+        std::vector<engine::ExplosionPush> room;
+        room.reserve(256); // a blast in a crowd without growing it in play
+        return room;
+    }();
+    return pushes;
+}
 } // namespace
 
 void DamageShoot::describe(engine::Describe<DamageShoot>& d) {
@@ -153,7 +165,10 @@ void DamageShoot::ExplosionDamage() {
     for (engine::Collider* shape : shapes)
         if (shape->isActiveAndEnabled()) // a death earlier in this blast may have switched it off
             blastShape(shape->entity(), centre);
-    --g_explosionDepth;
+    if (--g_explosionDepth > 0) return;
+    std::vector<engine::ExplosionPush>& pushes = pendingPushes();
+    if (engine::PhysicsWorld* physics = services().physics) physics->addExplosionForces(pushes);
+    pushes.clear();
 }
 
 void DamageShoot::blastShape(engine::Entity hitEntity, const engine::Vec3& centre) {
@@ -173,22 +188,23 @@ void DamageShoot::blastShape(engine::Entity hitEntity, const engine::Vec3& centr
             manager->ApplyDamage(damageAmount, entity());
         return;
     }
-    blastUnit(hitEntity, centre);
     // Aircraft are known by their exact names; a copy spawned under "f16a(Clone)" is not one. The name
     // is read again: the damage may have spawned entities and moved the records.
-    if (auto* unnamed = hitEntity.getComponent<DamageManager>(); unnamed && unnamed->reportBlastMissOnce())
+    if (auto* unnamed = blastUnit(hitEntity, centre); unnamed && unnamed->reportBlastMissOnce())
         services().log->write(fmt::format(
             "{}: DamageShoot: a DamageManager unit named \"{}\" is not one of the aircraft names; "
             "blasts push it and never take its hit points",
             world().pathOf(hitEntity), hitEntity.name()));
 }
 
-void DamageShoot::blastUnit(engine::Entity unit, const engine::Vec3& centre) {
+DamageManager* DamageShoot::blastUnit(engine::Entity unit, const engine::Vec3& centre) {
     if (unit.getComponent<DamageControl>()) DamageControl::passDamage(unit, damageAmount);
     // Looked up after the damage, which may have added the body or switched it off.
-    auto* body = unit.getComponent<engine::RigidBody>();
+    const auto [body, manager] = unit.getComponentsOf<engine::RigidBody, DamageManager>();
     if (body && body->isActiveAndEnabled() && !body->isKinematic)
-        body->addExplosionForce(ExplosionForce, centre, ExplosionRadius, kUpwardsModifier);
+        pendingPushes().push_back(
+            {body->handle(), ExplosionForce, centre, ExplosionRadius, kUpwardsModifier});
+    return manager;
 }
 
 } // namespace game

@@ -14,6 +14,8 @@ class ReadContext;
 
 namespace game {
 
+class DamageManager;
+
 class DamageShoot : public kits::DamageBase {
 public:
     bool Explosive = false;
@@ -46,7 +48,8 @@ public:
 private:
     void detonate(const engine::TemplateRef& effect, bool areaDamage);
     void blastShape(engine::Entity hitEntity, const engine::Vec3& centre);
-    void blastUnit(engine::Entity unit, const engine::Vec3& centre);
+    // Deals the damage and the push; the unit's DamageManager, if it has one, as found after them.
+    DamageManager* blastUnit(engine::Entity unit, const engine::Vec3& centre);
     bool m_spent = false;
 };
 

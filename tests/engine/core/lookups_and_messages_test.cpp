@@ -110,6 +110,18 @@ TEST_F(Lookups, AFamilyFindsItsSubclassesAndASubclassOnlyItself) {
 
     other.addComponent<PlainChild>();
     EXPECT_EQ(other.getComponent<Plain>(), nullptr) << "without a Family, a lookup is by the class itself";
+
+    // Several lookups in one pass find what each alone would: the first of a class, a Family's
+    // subclass, nothing for a class that is not there.
+    Receiver& first = player.addComponent<Receiver>();
+    player.addComponent<Receiver>();
+    const auto [receiver, controller, marker, plain] =
+        player.getComponentsOf<Receiver, Controller, Marker, Plain>();
+    EXPECT_EQ(receiver, &first);
+    EXPECT_EQ(controller, &hero);
+    EXPECT_EQ(marker, nullptr);
+    EXPECT_EQ(plain, nullptr);
+    EXPECT_EQ(std::get<0>(Entity{}.getComponentsOf<Receiver>()), nullptr) << "an unset entity has none";
 }
 
 TEST_F(Lookups, MessagesReachEveryReceiverAndReportMissingOnes) {

@@ -1,5 +1,8 @@
 #include "physics_fixture.h"
 
+#include <map>
+#include <utility>
+
 using namespace engine;
 using test::PhysicsTest;
 
@@ -59,6 +62,57 @@ TEST_F(Bodies, ExplosionPushesAwayFallsOffWithDistanceAndLifts) {
     EXPECT_GT(v.y, 0.f);
     EXPECT_NEAR(v.x, v.y, 1e-3f) << "centre lowered by 2 at 2 away: pushed up at 45 degrees";
     EXPECT_NEAR(glm::length(v), 100.f * (1.f - 2.f / 8.f), 1e-3f) << "falloff uses the true centre";
+}
+
+// Pushes given together land as the same pushes one at a time would, to the bit: a body pushed twice
+// adds them in order; one out of reach, a kinematic one and a stale handle take nothing.
+TEST_F(Bodies, PushesGivenTogetherLandAsOneAtATime) {
+    struct Case {
+        const char* body;
+        Vec3 centre;
+        float strength, radius, upwards;
+    };
+    const Case cases[] = {
+        {"twice", {0.f, 0.f, 0.f}, 100.f, 8.f, 0.f},     {"near", {1.f, 1.f, 0.f}, 70.f, 6.f, 3.f},
+        {"twice", {2.f, -1.f, 1.f}, 50.f, 9.f, 1.f},     {"outside", {0.f, 0.f, 0.f}, 100.f, 8.f, 0.f},
+        {"kinematic", {0.f, 0.f, 0.f}, 100.f, 8.f, 0.f}, {"gone", {0.f, 0.f, 0.f}, 100.f, 8.f, 0.f},
+        {"near", {0.f, 0.f, 0.f}, 40.f, 0.f, 0.f}, // no falloff for radius 0
+    };
+    const std::pair<const char*, Vec3> placed[] = {
+        {"twice", {3.f, 0.5f, 0.f}},    {"near", {-2.f, 2.f, 1.f}}, {"outside", {0.f, 0.f, 12.f}},
+        {"kinematic", {1.f, 1.f, 1.f}}, {"gone", {2.f, 2.f, 2.f}},
+    };
+    // The same bodies twice over, one set pushed one at a time and the other together. Apart by a
+    // power of two, so each set's offsets from its centres come out to the same bits.
+    const Vec3 apart{64.f, 0.f, 0.f};
+    std::map<std::string, RigidBody*> single, together;
+    for (const auto& [name, at] : placed) {
+        single[name] = &floating(name, at);
+        together[name] = &floating(name, at + apart);
+    }
+    single["kinematic"]->isKinematic = together["kinematic"]->isKinematic = true;
+    step();
+    std::map<std::string, BodyHandle> singleHandle, togetherHandle;
+    for (const auto& [name, at] : placed) {
+        singleHandle[name] = single[name]->handle();
+        togetherHandle[name] = together[name]->handle();
+    }
+    world().remove(*single["gone"]);
+    world().remove(*together["gone"]);
+    step();
+
+    std::vector<ExplosionPush> pushes;
+    for (const Case& c : cases) {
+        physics->addExplosionForce(singleHandle[c.body], c.strength, c.centre, c.radius, c.upwards,
+                                   ForceMode::Impulse);
+        pushes.push_back({togetherHandle[c.body], c.strength, c.centre + apart, c.radius, c.upwards});
+    }
+    physics->addExplosionForces(pushes, ForceMode::Impulse);
+    for (const char* name : {"twice", "near", "outside", "kinematic"})
+        EXPECT_EQ(together[name]->velocity(), single[name]->velocity()) << name;
+    EXPECT_NE(single["twice"]->velocity(), Vec3(0.f));
+    EXPECT_NE(single["near"]->velocity(), Vec3(0.f));
+    EXPECT_EQ(single["outside"]->velocity(), Vec3(0.f));
 }
 
 TEST_F(Bodies, KinematicBodyIsNotPushedButPushes) {

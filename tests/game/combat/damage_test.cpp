@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace engine;
@@ -170,6 +171,39 @@ TEST_F(Combat, AreaDamageGoesToTheShipNotItsShapePushesUnitsAndNeverPushesAJet) 
     EXPECT_GT(glm::length(velocity("/Ship")), 0.1f) << "the parent takes the push";
     EXPECT_GT(glm::length(velocity("/Crate")), 0.1f);
     EXPECT_LT(glm::length(velocity("/f16a")), 1e-4f) << "jets are damaged, never pushed";
+}
+
+// A blast's pushes land once it has dealt all its damage. One set off during it (by the damage it deals
+// the crate, as a death that explodes would) pushes every unit as well: neither blast loses or repeats
+// the other's pushes.
+TEST_F(Combat, ABlastSetOffDuringAnotherPushesEachUnitOnceMore) {
+    const auto speedsAfter = [this](bool chained) {
+        SetUp();
+        g.find("/Crate").transform().setPosition({17.f, 0.5f, 10.f});
+        g.systems().physics.syncTransforms();
+        DamageShoot& outer = round({16.f, 1.f, 10.f}, true);
+        DamageShoot& inner = round({16.f, 1.f, 10.f}, true);
+        bool fired = false;
+        g.world().observeCalls([&](Entity e, const Behaviour*, std::string_view op, const Arg&) {
+            // The ship's push is dealt and waiting by then.
+            if (op == "SetDamage" && e.name() == "Crate" && chained && !std::exchange(fired, true))
+                inner.ExplosionDamage();
+        });
+        outer.ExplosionDamage();
+        EXPECT_EQ(fired, chained);
+        g.world().frame(kPhysicsStepNs);
+        const auto across = [this](const char* path) {
+            const Vec3 v = velocity(path);
+            return glm::length(Vec3(v.x, 0.f, v.z));
+        };
+        return std::pair{across("/Crate"), across("/Ship")};
+    };
+    const auto [crate, ship] = speedsAfter(false);
+    const auto [crateTwice, shipTwice] = speedsAfter(true);
+    ASSERT_GT(crate, 0.01f);
+    ASSERT_GT(ship, 0.001f);
+    EXPECT_NEAR(crateTwice / crate, 2.f, 0.05f);
+    EXPECT_NEAR(shipTwice / ship, 2.f, 0.05f);
 }
 
 TEST_F(Combat, SmokeStartsAtFiftyNineHitPointsAndNotAtSixty) {
