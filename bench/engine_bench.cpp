@@ -493,14 +493,8 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("RemoveWave1kOf10k/engine", removeWaveEngine);
     benchmark::RegisterBenchmark("SteadyFrameAllocations", steadyFrameAllocations);
 
-    // Each side repeated, in a shuffled order, and the medians compared: a noisy neighbour then hits both.
-    std::vector<char*> args(argv, argv + argc);
-    std::string repetitions = "--benchmark_repetitions=5";
-    std::string interleave = "--benchmark_enable_random_interleaving=true";
-    std::string aggregates = "--benchmark_report_aggregates_only=true";
-    args.insert(args.begin() + 1, {repetitions.data(), interleave.data(), aggregates.data()});
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
+    // Each side repeated and the medians compared.
+    if (!bench::initialize(argc, argv, {.repetitions = 5, .aggregatesOnly = true})) return 1;
     bench::RatioReporter reporter(
         {
             {"frame tick, 10k: engine / hand-written", "FrameTick10k/engine/10000",

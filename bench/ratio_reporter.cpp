@@ -1,8 +1,26 @@
 #include "ratio_reporter.h"
 
+#include <cstddef>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 namespace bench {
+
+bool initialize(int argc, char** argv, RunOptions options) {
+    static std::vector<std::string> ours;
+    ours = {"--benchmark_enable_random_interleaving=true"};
+    if (options.repetitions > 0)
+        ours.push_back("--benchmark_repetitions=" + std::to_string(options.repetitions));
+    if (options.aggregatesOnly) ours.push_back("--benchmark_report_aggregates_only=true");
+    static std::vector<char*> args;
+    args.assign(argv, argv + argc);
+    for (std::size_t i = 0; i < ours.size(); ++i)
+        args.insert(args.begin() + 1 + static_cast<std::ptrdiff_t>(i), ours[i].data());
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    return !benchmark::ReportUnrecognizedArguments(count, args.data());
+}
 
 void RatioReporter::ReportRuns(const std::vector<Run>& runs) {
     ConsoleReporter::ReportRuns(runs);

@@ -27,6 +27,16 @@ struct CounterTarget {
     double limit = 0.0;
 };
 
+// How a bench runs: every benchmark shuffled among the others, so a noisy neighbour hits both sides of a
+// ratio alike; with `repetitions`, each repeated that many times (the medians count), and with
+// `aggregatesOnly` only those printed. Command-line flags come after these and win. False when an
+// argument is not understood (said on stderr).
+struct RunOptions {
+    int repetitions = 0; // 0: as each benchmark is registered
+    bool aggregatesOnly = false;
+};
+bool initialize(int argc, char** argv, RunOptions options = {});
+
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     explicit RatioReporter(std::vector<Target> targets = {}, std::vector<CounterTarget> counters = {})

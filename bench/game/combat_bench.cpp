@@ -409,15 +409,8 @@ int main(int argc, char** argv) {
     for (const int n : {10, 40, 160})
         benchmark::RegisterBenchmark("Soldiers", runSoldiers)->Arg(n)->Iterations(1);
 
-    // Each side repeated, in a shuffled order, and the medians compared: a noisy neighbour then hits both.
-    std::vector<char*> args(argv, argv + argc);
-    std::string repetitions = "--benchmark_repetitions=5";
-    std::string interleave = "--benchmark_enable_random_interleaving=true";
-    std::string aggregates = "--benchmark_report_aggregates_only=true";
-    args.insert(args.begin() + 1, {repetitions.data(), interleave.data(), aggregates.data()});
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
-    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
+    // Each side repeated and the medians compared.
+    if (!bench::initialize(argc, argv, {.repetitions = 5, .aggregatesOnly = true})) return 1;
     bench::RatioReporter reporter(
         {
             {"explosion among 2,000 shapes / its overlap query", "Explosion2000/engine",

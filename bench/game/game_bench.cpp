@@ -190,15 +190,7 @@ void printFrameTable(const bench::RatioReporter& r) {
 int main(int argc, char** argv) {
     dtAllocSetCustom(navAlloc, navFree);
     registerAll();
-    // Repeated benchmarks run shuffled among the others, so a noisy neighbour hits every row alike.
-    std::vector<char*> args(argv, argv + argc);
-    std::string interleave = "--benchmark_enable_random_interleaving=true";
-    std::string repetitions = "--benchmark_repetitions=5";
-    args.insert(args.begin() + 1, interleave.data());
-    args.insert(args.begin() + 2, repetitions.data());
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
-    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
+    if (!bench::initialize(argc, argv, {.repetitions = 5})) return 1;
     bench::RatioReporter reporter(
         {}, {
                 {"heap allocations a frame, level 4", "level/4", "allocs_per_frame", 0.0},

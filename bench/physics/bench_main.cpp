@@ -37,13 +37,7 @@ const std::vector<bench::CounterTarget> kCounterTargets = {
 } // namespace
 
 int main(int argc, char** argv) {
-    // Repeated benchmarks run shuffled among the others, so a noisy neighbour hits both sides of a ratio.
-    std::vector<char*> args(argv, argv + argc);
-    std::string interleave = "--benchmark_enable_random_interleaving=true";
-    args.insert(args.begin() + 1, interleave.data());
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
-    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
+    if (!bench::initialize(argc, argv)) return 1;
     bench::RatioReporter reporter(kTargets, kCounterTargets);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
