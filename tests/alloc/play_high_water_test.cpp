@@ -9,6 +9,8 @@
 
 #include "engine/core/world.h"
 #include "engine/physics/collider.h"
+#include "engine/physics/detail/arena.h"
+#include "engine/physics/detail/bullet_allocator.h"
 #include "engine/physics/physics_world.h"
 #include "engine/physics/rigid_body.h"
 #include "engine/scene/scene_manager.h"
@@ -114,6 +116,27 @@ TEST(PlayHighWater, AStepWithMoreContactsThanAnyBeforeAllocatesNothing) {
     settle(most);
     EXPECT_EQ(bench::allocationCount() - before, 0u);
     EXPECT_GT(most, 10 * warmMost) << "the yard's contacts are not the new high this case is about";
+}
+
+// The Bullet shapes and bodies of colliders come from blocks of slots: more rounds and soldiers alive
+// at once than ever before take a new block, from Bullet's pool like the objects' own parts.
+TEST(PlayHighWater, MoreShapesAliveAtOnceThanEverAllocateNothing) {
+    engine::detail::useBulletPool();
+    engine::detail::ShapeArena arena;
+    std::vector<btCollisionShape*> alive;
+    alive.reserve(1000);
+    const auto live = [&](int count) {
+        for (int i = 0; i < count; ++i)
+            alive.push_back(arena.make<btSphereShape>(0.5f));
+        for (btCollisionShape* shape : alive)
+            arena.release(static_cast<btSphereShape*>(shape));
+        alive.clear();
+    };
+    live(3); // warm-up: a first block
+    const std::uint64_t before = bench::allocationCount();
+    live(1000);
+    EXPECT_EQ(bench::allocationCount() - before, 0u)
+        << "a thousand shapes where there were never more than three";
 }
 
 } // namespace

@@ -11,7 +11,6 @@
 #include <memory>
 #include <new>
 #include <utility>
-#include <vector>
 
 namespace engine::detail {
 
@@ -21,19 +20,26 @@ public:
     Arena() = default;
     Arena(const Arena&) = delete;
     Arena& operator=(const Arena&) = delete;
+    ~Arena() {
+        while (m_blocks) {
+            Block* next = m_blocks->next;
+            btAlignedFree(m_blocks);
+            m_blocks = next;
+        }
+    }
 
     template <class T, class... Args>
     T* make(Args&&... args) {
         static_assert(sizeof(T) <= sizeof(Slot) && alignof(T) <= alignof(Slot));
-        if (m_free.empty()) grow();
-        void* slot = m_free.back();
-        m_free.pop_back();
+        if (!m_free) grow();
+        FreeSlot* slot = m_free;
+        m_free = slot->next;
         return new (slot) T(std::forward<Args>(args)...);
     }
     template <class T>
     void release(T* object) {
         object->~T();
-        m_free.push_back(object);
+        m_free = new (object) FreeSlot{m_free};
     }
 
 private:
@@ -41,13 +47,25 @@ private:
     struct alignas(16) Slot { // Bullet's alignment
         std::byte bytes[Size];
     };
+    struct FreeSlot {
+        FreeSlot* next;
+    };
+    struct Block {
+        Block* next;
+        Slot slots[kPerBlock];
+    };
+    // From Bullet's allocator, like the objects' own parts, and the lists run through the blocks and
+    // the free slots themselves: more alive at once than ever before takes nothing from the heap.
     void grow() {
-        m_blocks.push_back(std::make_unique<Slot[]>(kPerBlock));
+        void* memory = btAlignedAlloc(sizeof(Block), alignof(Block));
+        if (!memory) throw std::bad_alloc();
+        Block* block = new (memory) Block{m_blocks, {}};
+        m_blocks = block;
         for (std::size_t i = kPerBlock; i-- > 0;) // handed out in address order
-            m_free.push_back(&m_blocks.back()[i]);
+            m_free = new (&block->slots[i]) FreeSlot{m_free};
     }
-    std::vector<std::unique_ptr<Slot[]>> m_blocks;
-    std::vector<void*> m_free;
+    Block* m_blocks = nullptr;
+    FreeSlot* m_free = nullptr;
 };
 
 // Gives an object back to the arena it came from, or deletes it if it came from the heap.
